@@ -1,0 +1,3 @@
+#include "accounts/Account.h"
+
+std::vector<TMailAccount> AccountTable;

@@ -1,0 +1,25 @@
+#pragma once
+// One SMTP account and the table of all accounts, in the order of the INI file's sections.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum TVqSMTPAuthenticationType : uint8_t { satNone = 0, satDefault = 1, satSASL = 2 };
+
+struct TMailAccount {
+  std::string Accountname;
+  std::string SMTPServer;
+  int32_t SMTPPort = 25;
+  TVqSMTPAuthenticationType SMTPAuth = satNone;
+  std::string SMTPUser;
+  std::string SMTPPass;  // clear text in memory only
+  std::string SenderRealname;
+  std::string SenderEmail;
+  int32_t Encryption = 0;  // 0 none, 1 SSL/TLS, 2 STARTTLS; kept, never used for sending
+  // Name of the section the record was loaded from (empty for a new record), so that a
+  // renamed account's old section can be removed on save.
+  std::string loadedSection;
+};
+
+extern std::vector<TMailAccount> AccountTable;
+inline int AccountCount() { return static_cast<int>(AccountTable.size()); }
