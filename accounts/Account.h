@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-enum TVqSMTPAuthenticationType : uint8_t { satNone = 0, satDefault = 1, satSASL = 2 };
+#include "smtp/AuthenticationType.h"
 
 struct TMailAccount {
   std::string Accountname;
