@@ -1,0 +1,244 @@
+#include "smtp/connection/VqIOHandler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+#include "platform/Utf8.h"
+
+namespace {
+
+// Socket error numbers with a meaning of their own for reading and writing.
+constexpr int kConnAborted = 10053;
+constexpr int kConnReset = 10054;
+constexpr int kShutdown = 10058;
+constexpr int kTimedOut = 10060;
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::string VqTextToBytes(std::string_view text) { return Utf8To7Bit(text); }
+
+std::string VqBytesToText(std::string_view bytes) {
+  std::string text(bytes);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) > 127) c = '?';
+  return text;
+}
+
+TVqIOHandler::TVqIOHandler() {
+  receiveBuffer_.OnExtract = [this](int64_t count) { AddWork(wmRead, count); };
+}
+
+void TVqIOHandler::Open() {
+  opened_ = false;
+  peerClosed_ = false;
+  AbortWriteBatch();
+  receiveBuffer_.Clear();
+  opened_ = true;
+}
+
+void TVqIOHandler::Close() {
+  opened_ = false;
+  AbortWriteBatch();
+}
+
+bool TVqIOHandler::CheckPeerClosed(bool raiseException, bool ignoreBuffer) {
+  bool closed = peerClosed_ || !SocketAllocated();
+  if (peerClosed_ && SocketAllocated()) CloseAfterPeerClosed();
+  if (closed && raiseException && (ignoreBuffer || receiveBuffer_.Empty()))
+    throw EVqConnClosedGracefully("Connection Closed Gracefully.");
+  return closed;
+}
+
+void TVqIOHandler::CloseAfterPeerClosed() {
+  Close();
+  DoStatus(hsDisconnected);
+}
+
+bool TVqIOHandler::IsConnected() {
+  auto live = [this] { return SocketAllocated() && opened_ && !peerClosed_; };
+  if (live()) FillReceiveBuffer(false, 0, false);
+  return !receiveBuffer_.Empty() || live();
+}
+
+int TVqIOHandler::FillReceiveBuffer(bool raiseExceptionIfDisconnected, int timeout,
+                                    bool raiseExceptionOnTimeout) {
+  if (timeout == -1)
+    timeout = ReadTimeout > 0 ? ReadTimeout : -1;
+  else if (timeout < -1)
+    timeout = -1;
+
+  CheckPeerClosed(raiseExceptionIfDisconnected, false);
+  if (!SocketAllocated()) {
+    if (raiseExceptionIfDisconnected) throw EVqNotConnected("Not Connected");
+    return 0;
+  }
+  auto timedOut = [&] {
+    if (raiseExceptionOnTimeout) throw EVqReadTimeout("Read timed out.");
+    return -1;
+  };
+  std::string chunk(static_cast<size_t>(std::max(RecvBufferSize, 1)), '\0');
+  for (;;) {
+    if (!Readable(timeout)) return timedOut();
+    int count = RawReceive(chunk.data(), static_cast<int>(chunk.size()));
+    if (count > 0) receiveBuffer_.Append(std::string_view(chunk.data(), static_cast<size_t>(count)));
+    if (raiseExceptionIfDisconnected) {
+      if (!opened_) throw EVqNotConnected("Not Connected");
+      if (!SocketAllocated()) throw EVqClosedSocket("Disconnected.");
+    }
+    if (count < 0) {
+      int error = CheckForError(count);
+      if (error == kTimedOut) return timedOut();
+      peerClosed_ = true;
+      Close();
+      if (raiseExceptionIfDisconnected && receiveBuffer_.Empty()) RaiseError(error);
+      count = 0;
+    }
+    if (count == 0) peerClosed_ = true;
+    CheckPeerClosed(raiseExceptionIfDisconnected, false);
+    if (count != 0 || !SocketAllocated()) return count;
+  }
+}
+
+std::string TVqIOHandler::ReceiveLine(std::string_view terminator, int timeout, int maxLength) {
+  if (terminator.empty()) terminator = "\n";
+  if (maxLength == -1) maxLength = MaxLineLength;
+  lineTimedOut_ = false;
+  const auto start = std::chrono::steady_clock::now();
+  int32_t searchFrom = 0;
+  for (;;) {
+    int32_t index = receiveBuffer_.IndexOf(terminator, searchFrom);
+    int32_t length = index >= 0 ? index : receiveBuffer_.Size();
+    if (maxLength > 0 && length > maxLength) {
+      if (MaxLineAction == maException)
+        throw EVqReadLnMaxLineLengthExceeded("Max line length exceeded.");
+      return VqBytesToText(receiveBuffer_.Extract(maxLength));
+    }
+    if (index >= 0) {
+      std::string bytes = receiveBuffer_.Extract(index + static_cast<int32_t>(terminator.size()));
+      bytes.resize(static_cast<size_t>(index));
+      if (terminator == "\n" && !bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+      return VqBytesToText(bytes);
+    }
+    // Resume the search where it stopped, keeping room for a terminator split across reads.
+    searchFrom = std::max<int32_t>(0, receiveBuffer_.Size() - static_cast<int32_t>(terminator.size()) + 1);
+    CheckPeerClosed(true, true);
+    int filled = FillReceiveBuffer(true, timeout, false);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    if (filled == -1 || (timeout >= 0 && elapsed >= std::chrono::milliseconds(timeout))) {
+      lineTimedOut_ = true;
+      return {};
+    }
+  }
+}
+
+std::string TVqIOHandler::ReceiveNonEmptyLine() {
+  for (int attempt = 0; attempt < kMaxLineAttempts; ++attempt) {
+    std::string line(Trimmed(ReceiveLine()));
+    if (!line.empty()) return line;
+    if (lineTimedOut_) throw EVqReadTimeout("Read timed out.");
+  }
+  throw EVqReadLnWaitMaxAttemptsExceeded("Max line read attempts exceeded.");
+}
+
+std::string TVqIOHandler::ReadBytes(int32_t count) {
+  while (receiveBuffer_.Size() < count) FillReceiveBuffer(true, -1, true);
+  return receiveBuffer_.Extract(count);
+}
+
+void TVqIOHandler::Write(std::string_view bytes) {
+  if (!batching_) return SendNow(bytes);
+  writeBuffer_.append(bytes);
+  if (writeThreshold_ <= 0) return;
+  const size_t portion = static_cast<size_t>(writeThreshold_);
+  size_t sent = 0;
+  try {
+    for (; writeBuffer_.size() - sent >= portion; sent += portion)
+      SendNow(std::string_view(writeBuffer_).substr(sent, portion));
+  } catch (...) {
+    writeBuffer_.erase(0, sent);
+    throw;
+  }
+  writeBuffer_.erase(0, sent);
+}
+
+void TVqIOHandler::WriteLine(std::string_view text) {
+  std::string bytes = VqTextToBytes(text);
+  bytes += "\r\n";
+  Write(bytes);
+}
+
+void TVqIOHandler::WriteDataLine(std::string_view text) {
+  if (!text.empty() && text.front() == '.') {
+    std::string escaped = ".";
+    escaped += text;
+    return WriteLine(escaped);
+  }
+  WriteLine(text);
+}
+
+void TVqIOHandler::WriteDataLines(const std::vector<std::string>& lines, bool terminate) {
+  for (const std::string& line : lines) WriteDataLine(line);
+  if (terminate) WriteLine(".");
+}
+
+void TVqIOHandler::WriteLines(const std::vector<std::string>& lines) {
+  const bool ownBatch = !batching_;
+  if (ownBatch) BeginWriteBatch();
+  try {
+    for (const std::string& line : lines) WriteLine(line);
+  } catch (...) {
+    if (ownBatch) AbortWriteBatch();
+    throw;
+  }
+  if (ownBatch) EndWriteBatch();
+}
+
+void TVqIOHandler::BeginWriteBatch(int32_t threshold) {
+  writeBuffer_.clear();
+  batching_ = true;
+  writeThreshold_ = threshold;
+}
+
+void TVqIOHandler::EndWriteBatch() {
+  if (!batching_) return;
+  std::string bytes = std::move(writeBuffer_);
+  AbortWriteBatch();
+  SendNow(bytes);
+}
+
+void TVqIOHandler::AbortWriteBatch() {
+  writeBuffer_.clear();
+  batching_ = false;
+  writeThreshold_ = -1;
+}
+
+void TVqIOHandler::SendNow(std::string_view bytes) {
+  CheckPeerClosed(true, true);
+  while (!bytes.empty()) {
+    int count = RawSend(bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), INT_MAX)));
+    if (count < 0) {
+      int error = CheckForError(count);
+      if (error == kConnAborted || error == kConnReset || error == kShutdown) {
+        peerClosed_ = true;
+        Close();
+      }
+      RaiseError(error);
+    }
+    if (count == 0) {
+      peerClosed_ = true;
+      CheckPeerClosed(true, false);
+      throw EVqConnClosedGracefully("Connection Closed Gracefully.");
+    }
+    AddWork(wmWrite, count);
+    bytes.remove_prefix(static_cast<size_t>(count));
+  }
+}
