@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the whole test suite.
+# Installs what is missing, builds and runs the whole test suite twice: a normal Release
+# build, then a build with AddressSanitizer and UndefinedBehaviorSanitizer (clang).
+# VQ_SKIP_SANITIZERS=1 runs the first pass only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)"
+
+jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
-(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 600)
+unset DISPLAY WAYLAND_DISPLAY
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$jobs"
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
+
+if [ "${VQ_SKIP_SANITIZERS:-0}" != 1 ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON
+  cmake --build build-asan -j"$jobs"
+  export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:suppressions="$PWD/tests/sanitizer/asan.supp"
+  export LSAN_OPTIONS=suppressions="$PWD/tests/sanitizer/lsan.supp"
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900)
+fi
