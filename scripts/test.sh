@@ -17,7 +17,7 @@ cmake --build build -j"$jobs"
 if [ "${VQ_SKIP_SANITIZERS:-0}" != 1 ]; then
   CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON
   cmake --build build-asan -j"$jobs"
-  export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:suppressions="$PWD/tests/sanitizer/asan.supp"
+  export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
   export LSAN_OPTIONS=suppressions="$PWD/tests/sanitizer/lsan.supp"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900)
