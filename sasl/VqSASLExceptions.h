@@ -1,0 +1,16 @@
+#pragma once
+// Errors of the SASL layer. Messages are fixed English texts; callers show them as they are.
+#include "platform/VqException.h"
+
+VQ_DECLARE_EXCEPTION(EVqSASLException, EVqException);
+VQ_DECLARE_EXCEPTION(EVqSASLMechNeeded, EVqSASLException);
+VQ_DECLARE_EXCEPTION(EVqSASLNotSupported, EVqSASLException);
+VQ_DECLARE_EXCEPTION(EVqSASLNotReady, EVqSASLException);
+
+VQ_DECLARE_EXCEPTION(EVqUserPassProviderUnassigned, EVqException);
+VQ_DECLARE_EXCEPTION(EVqFIPSAlgorithmNotAllowed, EVqException);
+
+VQ_DECLARE_EXCEPTION(EVqOTPError, EVqException);
+VQ_DECLARE_EXCEPTION(EVqOTPUnknownMethod, EVqOTPError);
+// The count of a one-time-password challenge is not a number we can compute with.
+VQ_DECLARE_EXCEPTION(EVqOTPInvalidCount, EVqOTPError);
