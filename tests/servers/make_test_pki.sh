@@ -80,8 +80,8 @@ openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 
   -keyout "$work/selfsigned.key" -out "$work/selfsigned.crt" -subj "/CN=localhost" \
   -addext "basicConstraints=critical,CA:FALSE" -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" 2>>"$work/log"
 
+chmod 644 "$work"/*.crt
 for name in "${all[@]}"; do
-  mv -f "$work/$name.key" "$name.key"
-  mv -f "$work/$name.crt" "$name.crt"
-  chmod 644 "$name.crt"
+  files+=("$work/$name.key" "$work/$name.crt")
 done
+mv -f "${files[@]}" .

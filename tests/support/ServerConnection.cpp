@@ -1,0 +1,215 @@
+#include "tests/support/ServerConnection.h"
+
+#include <openssl/err.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+
+std::string OpenSslErrors()
+{
+  std::string text;
+  while (unsigned long code = ERR_get_error()) {
+    char line[256];
+    ERR_error_string_n(code, line, sizeof line);
+    text += text.empty() ? "" : "; ";
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
+ServerConnection::ServerConnection(int socket, int stopFd, std::chrono::milliseconds timeout)
+    : socket_(socket), stopFd_(stopFd), timeout_(timeout)
+{
+  fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
+}
+
+ServerConnection::~ServerConnection() { Close(); }
+
+ServerConnection::Result ServerConnection::Wait(short events, Clock::time_point deadline)
+{
+  for (;;) {
+    pollfd fds[2] = {{socket_, events, 0}, {stopFd_, POLLIN, 0}};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+      return Result::TimedOut;
+    const int ready = poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready < 0)
+      return Result::Failed;
+    if (fds[1].revents)
+      return Result::Stopped;
+    if (fds[0].revents)
+      return Result::Ok;
+  }
+}
+
+ServerConnection::Result ServerConnection::AfterSslCall(int returned, Clock::time_point deadline)
+{
+  switch (SSL_get_error(ssl_, returned)) {
+  case SSL_ERROR_WANT_READ:
+    return Wait(POLLIN, deadline);
+  case SSL_ERROR_WANT_WRITE:
+    return Wait(POLLOUT, deadline);
+  case SSL_ERROR_ZERO_RETURN:
+    return Result::Closed;
+  case SSL_ERROR_SYSCALL:
+    ERR_clear_error();
+    return Result::Closed;
+  default:
+    return Result::Failed;
+  }
+}
+
+ServerConnection::Result ServerConnection::Fill()
+{
+  if (!IsOpen())
+    return Result::Closed;
+  const auto deadline = Clock::now() + timeout_;
+  const std::size_t old = buffer_.size();
+  buffer_.resize(old + kChunk);
+  Result result = Result::Ok;
+  for (;;) {
+    if (ssl_) {
+      const int got = SSL_read(ssl_, buffer_.data() + old, static_cast<int>(kChunk));
+      if (got > 0) {
+        buffer_.resize(old + got);
+        return Result::Ok;
+      }
+      result = AfterSslCall(got, deadline);
+    } else {
+      const ssize_t got = recv(socket_, buffer_.data() + old, kChunk, 0);
+      if (got > 0) {
+        buffer_.resize(old + got);
+        return Result::Ok;
+      }
+      if (got == 0 || (errno != EAGAIN && errno != EINTR))
+        result = Result::Closed;
+      else
+        result = Wait(POLLIN, deadline);
+    }
+    if (result != Result::Ok)
+      break;
+  }
+  buffer_.resize(old);
+  return result;
+}
+
+ServerConnection::Result ServerConnection::ReadLine(std::string& line, std::size_t maxLength)
+{
+  std::size_t searched = 0;
+  for (;;) {
+    const std::size_t end = buffer_.find("\r\n", searched);
+    if (end != std::string::npos && end <= maxLength) {
+      line.assign(buffer_, 0, end);
+      buffer_.erase(0, end + 2);
+      return Result::Ok;
+    }
+    if (buffer_.size() > maxLength + 1)
+      return Result::Failed;
+    searched = buffer_.empty() ? 0 : buffer_.size() - 1;
+    if (const Result result = Fill(); result != Result::Ok)
+      return result;
+  }
+}
+
+ServerConnection::Result ServerConnection::Write(std::string_view bytes)
+{
+  if (!IsOpen())
+    return Result::Closed;
+  const auto deadline = Clock::now() + timeout_;
+  while (!bytes.empty()) {
+    Result result;
+    if (ssl_) {
+      const int sent = SSL_write(ssl_, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 30)));
+      if (sent > 0) {
+        bytes.remove_prefix(sent);
+        continue;
+      }
+      result = AfterSslCall(sent, deadline);
+    } else {
+      const ssize_t sent = send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent > 0) {
+        bytes.remove_prefix(sent);
+        continue;
+      }
+      result = errno == EAGAIN || errno == EINTR ? Wait(POLLOUT, deadline) : Result::Closed;
+    }
+    if (result != Result::Ok)
+      return result;
+  }
+  return Result::Ok;
+}
+
+ServerConnection::Result ServerConnection::StartTls(const TestCertificate& certificate, std::string& error)
+{
+  ERR_clear_error();
+  context_ = SSL_CTX_new(TLS_server_method());
+  // A client that drops the TCP connection without close_notify counts as closed.
+  SSL_CTX_set_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  if (SSL_CTX_use_certificate_chain_file(context_, certificate.certFile.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(context_, certificate.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+    error = "cannot load " + certificate.certFile + ": " + OpenSslErrors();
+    FreeTls();
+    return Result::Failed;
+  }
+  ssl_ = SSL_new(context_);
+  SSL_set_fd(ssl_, socket_);
+  const auto deadline = Clock::now() + timeout_;
+  for (;;) {
+    const int done = SSL_accept(ssl_);
+    if (done == 1)
+      return Result::Ok;
+    const Result result = AfterSslCall(done, deadline);
+    if (result != Result::Ok) {
+      error = OpenSslErrors();
+      FreeTls();
+      return result;
+    }
+  }
+}
+
+void ServerConnection::FreeTls()
+{
+  SSL_free(ssl_);
+  SSL_CTX_free(context_);
+  ssl_ = nullptr;
+  context_ = nullptr;
+}
+
+ServerConnection::Result ServerConnection::Stall(std::chrono::milliseconds duration)
+{
+  const Result result = Wait(POLLRDHUP, Clock::now() + duration);
+  return result == Result::Ok ? Result::Closed : result == Result::TimedOut ? Result::Ok : result;
+}
+
+void ServerConnection::Close()
+{
+  if (!IsOpen())
+    return;
+  if (ssl_)
+    SSL_shutdown(ssl_);  // one attempt at close_notify; the socket is non-blocking
+  FreeTls();
+  close(socket_);
+  socket_ = -1;
+}
+
+void ServerConnection::Reset()
+{
+  if (!IsOpen())
+    return;
+  const linger abort{1, 0};
+  setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  FreeTls();
+  close(socket_);
+  socket_ = -1;
+}
