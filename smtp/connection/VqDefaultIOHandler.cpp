@@ -1,5 +1,4 @@
+#include "smtp/connection/VqIOHandlerStack.h"
 #include "smtp/connection/VqTCPClient.h"
 
-std::unique_ptr<TVqIOHandler> VqCreateDefaultIOHandler() {
-  throw EVqNotConnected("Not Connected");
-}
+std::unique_ptr<TVqIOHandler> VqCreateDefaultIOHandler() { return std::make_unique<TVqIOHandlerStack>(); }

@@ -5,14 +5,9 @@
 #include <climits>
 
 #include "platform/Utf8.h"
+#include "smtp/connection/VqSocketError.h"
 
 namespace {
-
-// Socket error numbers with a meaning of their own for reading and writing.
-constexpr int kConnAborted = 10053;
-constexpr int kConnReset = 10054;
-constexpr int kShutdown = 10058;
-constexpr int kTimedOut = 10060;
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -96,7 +91,7 @@ int TVqIOHandler::FillReceiveBuffer(bool raiseExceptionIfDisconnected, int timeo
     }
     if (count < 0) {
       int error = CheckForError(count);
-      if (error == kTimedOut) return timedOut();
+      if (error == VqWSAETimedOut) return timedOut();
       peerClosed_ = true;
       Close();
       if (raiseExceptionIfDisconnected && receiveBuffer_.Empty()) RaiseError(error);
@@ -227,7 +222,7 @@ void TVqIOHandler::SendNow(std::string_view bytes) {
     int count = RawSend(bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), INT_MAX)));
     if (count < 0) {
       int error = CheckForError(count);
-      if (error == kConnAborted || error == kConnReset || error == kShutdown) {
+      if (error == VqWSAEConnAborted || error == VqWSAEConnReset || error == VqWSAEShutdown) {
         peerClosed_ = true;
         Close();
       }

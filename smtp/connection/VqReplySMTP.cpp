@@ -89,6 +89,8 @@ void TVqReplySMTP::SetFromLines(const std::vector<std::string>& lines) {
     }
     Text.emplace_back(text);
   }
+  // A bare code ("250") has no text at all, so a refusal of it has an empty message.
+  if (Text.size() == 1 && Text.front().empty()) Text.clear();
 }
 
 void TVqReplySMTP::RaiseAsError() const { throw EVqSMTPReplyError(TextWithLineBreaks(), CodeNumber(), EnhancedCode); }
