@@ -1,0 +1,141 @@
+#include "accounts/AccountStore.h"
+
+#include <charconv>
+
+#include "accounts/StoredPassword.h"
+#include "platform/AsciiText.h"
+#include "platform/IniProfile.h"
+#include "platform/ProgramPaths.h"
+
+namespace {
+
+std::function<void()> accountsLoadedHandler;
+
+TMailAccount DefaultAccount() {
+  TMailAccount account;
+  account.Accountname = "DEMO1";
+  account.SMTPServer = "smtp.example.invalid";
+  account.SMTPPort = 25;
+  account.SMTPAuth = satNone;
+  account.SMTPUser = "SMTP-BENUTZERNAME";
+  account.SMTPPass = "SMTP-PASSWORT";
+  account.SenderRealname = "DEIN_REALNAME";
+  account.SenderEmail = "absender@example.invalid";
+  account.Encryption = 0;
+  return account;
+}
+
+// The whole text as a 32-bit integer, else the default.
+int32_t ToInt(const std::string& text, int32_t defaultValue) {
+  int32_t value = 0;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') ++begin;
+  auto [rest, error] = std::from_chars(begin, end, value);
+  return error == std::errc() && rest == end && begin != end ? value : defaultValue;
+}
+
+bool IsAccountSection(const std::string& section) {
+  std::string_view prefix = kAccountSectionPrefix;
+  return section.size() >= prefix.size() && UpperCaseAscii(section.substr(0, prefix.size())) == prefix;
+}
+
+std::string SectionOf(const TMailAccount& account) {
+  return kAccountSectionPrefix + UpperCaseAscii(account.Accountname);
+}
+
+TMailAccount ReadAccount(const std::string& section) {
+  auto read = [&](const char* key, const char* defaultValue) {
+    return ReadIniValue(IniFilePath, section, key, defaultValue);
+  };
+  TMailAccount account;
+  account.Accountname = section.substr(std::string_view(kAccountSectionPrefix).size());
+  account.loadedSection = section;
+  account.SMTPServer = read("SMTPServer", "");
+  account.SMTPPort = ToInt(read("SMTPPort", "25"), 25);
+  account.SMTPAuth = ParseAuthenticationType(read("SMTPAuthentification", "satNone"));
+  account.SMTPUser = read("Username", "");
+  account.SMTPPass = PasswordFromIni(read("Password", ""));
+  account.SenderRealname = read("SenderRealname", "");
+  account.SenderEmail = read("SenderEmail", "");
+  account.Encryption = ToInt(read("SMTPEncryption", "0"), 0);
+  return account;
+}
+
+void WriteAccount(const TMailAccount& account) {
+  const std::string section = SectionOf(account);
+  auto write = [&](const char* key, const std::string& value) { WriteIniValue(IniFilePath, section, key, value); };
+  write("SMTPServer", account.SMTPServer);
+  write("SMTPPort", std::to_string(account.SMTPPort));
+  write("SMTPEncryption", std::to_string(account.Encryption));
+  write("SMTPAuthentification", AuthenticationTypeName(account.SMTPAuth));
+  write("Username", account.SMTPUser);
+  write("Password", PasswordToIni(account.SMTPPass));
+  write("SenderRealname", account.SenderRealname);
+  write("SenderEmail", account.SenderEmail);
+}
+
+bool IsTargetOfAnyRecord(const std::string& section) {
+  for (const TMailAccount& account : AccountTable) {
+    if (SameTextAscii(SectionOf(account), section)) return true;
+  }
+  return false;
+}
+
+void NotifyLoaded() {
+  if (accountsLoadedHandler) accountsLoadedHandler();
+}
+
+}  // namespace
+
+std::string AuthenticationTypeName(TVqSMTPAuthenticationType type) {
+  switch (type) {
+    case satDefault:
+      return "satDefault";
+    case satSASL:
+      return "satSASL";
+    default:
+      return "satNone";
+  }
+}
+
+TVqSMTPAuthenticationType ParseAuthenticationType(const std::string& value) {
+  std::string upper = UpperCaseAscii(value);
+  if (upper == "SATDEFAULT" || upper == "LOGIN" || upper == "ATLOGIN") return satDefault;
+  if (upper == "SATSASL") return satSASL;
+  return satNone;
+}
+
+void SaveAccounts() {
+  for (const TMailAccount& account : AccountTable) WriteAccount(account);
+  // Old sections go only after every record is written, and never one a record now uses
+  // (two accounts may have swapped names).
+  for (TMailAccount& account : AccountTable) {
+    if (!account.loadedSection.empty() && !IsTargetOfAnyRecord(account.loadedSection)) {
+      EraseIniSection(IniFilePath, account.loadedSection);
+    }
+    account.loadedSection = SectionOf(account);
+  }
+}
+
+void LoadAccounts() {
+  std::vector<std::string> sections = ReadIniSectionNames(IniFilePath);
+  if (sections.empty()) {
+    AccountTable = {DefaultAccount()};
+    SaveAccounts();
+    sections = ReadIniSectionNames(IniFilePath);
+    if (sections.empty()) {
+      // The file cannot be written: keep the default account for this run.
+      AccountTable.front().loadedSection.clear();
+      NotifyLoaded();
+      return;
+    }
+  }
+  AccountTable.clear();
+  for (const std::string& section : sections) {
+    if (IsAccountSection(section)) AccountTable.push_back(ReadAccount(section));
+  }
+  NotifyLoaded();
+}
+
+void SetAccountsLoadedHandler(std::function<void()> handler) { accountsLoadedHandler = std::move(handler); }

@@ -1,0 +1,9 @@
+#pragma once
+// Replacing a file so that readers see either the old or the new contents, never a
+// half-written file: write a temporary file beside it, flush it to disk, rename it over.
+#include <string>
+#include <string_view>
+
+// Throws EFileError; the old file is left untouched on failure. A symbolic link is
+// followed, so the file it points to is replaced and the link stays.
+void WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned permissions);

@@ -1,0 +1,64 @@
+#include "platform/IniProfile.h"
+
+#include <optional>
+
+#include "platform/AtomicFile.h"
+#include "platform/FileUtils.h"
+#include "platform/IniFile.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+constexpr unsigned kIniPermissions = 0600;
+
+// The file's contents; nothing when it is missing or cannot be read.
+std::optional<TIniFile> LoadIni(const std::string& path) {
+  if (!FileExists(path)) return std::nullopt;
+  try {
+    return TIniFile(InputTextToUtf8(ReadFileBytes(path)));
+  } catch (const EFileError&) {
+    return std::nullopt;
+  }
+}
+
+bool SaveIni(const std::string& path, const TIniFile& ini) {
+  try {
+    WriteFileAtomically(path, ini.Text(), kIniPermissions);
+    return true;
+  } catch (const EFileError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string ReadIniValue(const std::string& path, const std::string& section, const std::string& key,
+                         const std::string& defaultValue) {
+  std::optional<TIniFile> ini = LoadIni(path);
+  if (!ini) return defaultValue;
+  std::optional<std::string> value = ini->Read(section, key);
+  return value && !value->empty() ? *value : defaultValue;
+}
+
+bool WriteIniValue(const std::string& path, const std::string& section, const std::string& key,
+                   const std::string& value) {
+  if (!TIniFile::CanStore(section, key, value)) return false;
+  std::optional<TIniFile> ini = LoadIni(path);
+  // A file that exists but cannot be read must not be replaced by one holding a single value.
+  if (!ini && FileExists(path)) return false;
+  if (!ini) ini.emplace();
+  ini->Write(section, key, value);
+  return SaveIni(path, *ini) && ReadIniValue(path, section, key, "") == value;
+}
+
+bool EraseIniSection(const std::string& path, const std::string& section) {
+  std::optional<TIniFile> ini = LoadIni(path);
+  if (!ini || !ini->EraseSection(section) || !SaveIni(path, *ini)) return false;
+  std::optional<TIniFile> after = LoadIni(path);
+  return after && after->KeyNames(section).empty();
+}
+
+std::vector<std::string> ReadIniSectionNames(const std::string& path) {
+  std::optional<TIniFile> ini = LoadIni(path);
+  return ini ? ini->SectionNames() : std::vector<std::string>{};
+}

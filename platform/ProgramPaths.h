@@ -1,0 +1,17 @@
+#pragma once
+// Where the program and its files live. "Velquint.ini" and "Logfile.log" share one
+// directory: the executable's own when a "Velquint.ini" stands beside it (a portable
+// installation), otherwise $XDG_CONFIG_HOME/velquint (by default ~/.config/velquint).
+#include <string>
+
+constexpr const char* kIniFileName = "Velquint.ini";
+constexpr const char* kLogFileName = "Logfile.log";
+
+// Full path of the running executable; empty when the system cannot tell.
+std::string ProgramFilePath();
+// The directory of the program's files, created with permissions 0700 when missing.
+// No trailing '/'.
+std::string ProgramDirectory();
+
+// Full path of "Velquint.ini"; set once at start-up (tests set it to a file of their own).
+extern std::string IniFilePath;

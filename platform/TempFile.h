@@ -1,0 +1,7 @@
+#pragma once
+#include <string>
+
+// Creates a new, empty file "$VQ" + hexadecimal digits + ".TMP" in $TMPDIR (else /tmp),
+// readable only by the user, and returns its full path; empty when no file can be made.
+// The file is the caller's to keep or remove.
+std::string MakeTempFileName();

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "accounts/AccountStore.h"
+#include "platform/IniProfile.h"
+#include "platform/ProgramPaths.h"
+#include "tests/support/RunVelquint.h"
+
+namespace {
+
+class AccountStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    IniFilePath = dir.File("Velquint.ini");
+    AccountTable.clear();
+    SetAccountsLoadedHandler([this] { ++loads; });
+  }
+  void TearDown() override { SetAccountsLoadedHandler(nullptr); }
+
+  std::string Ini() const { return dir.Read("Velquint.ini"); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const TMailAccount& account : AccountTable) names.push_back(account.Accountname);
+    return names;
+  }
+
+  TScratchDir dir;
+  int loads = 0;
+};
+
+TEST_F(AccountStoreTest, FirstStartCreatesAndSavesTheDefaultAccount) {
+  LoadAccounts();
+  ASSERT_EQ(AccountCount(), 1);
+  const TMailAccount& demo = AccountTable[0];
+  EXPECT_EQ(demo.Accountname, "DEMO1");
+  EXPECT_EQ(demo.SMTPPort, 25);
+  EXPECT_EQ(demo.SMTPAuth, satNone);
+  EXPECT_EQ(demo.SMTPUser, "SMTP-BENUTZERNAME");
+  EXPECT_EQ(demo.SenderRealname, "DEIN_REALNAME");
+  EXPECT_EQ(demo.Encryption, 0);
+  EXPECT_EQ(loads, 1);
+  std::string ini = Ini();
+  EXPECT_EQ(ini.substr(0, ini.find('\n')), "[ACCOUNT-DEMO1]");
+  size_t position = 0;
+  for (const char* key : {"SMTPServer=", "SMTPPort=25", "SMTPEncryption=0", "SMTPAuthentification=satNone",
+                          "Username=SMTP-BENUTZERNAME", "Password=", "SenderRealname=DEIN_REALNAME",
+                          "SenderEmail="}) {
+    size_t found = ini.find(std::string("\n") + key, position);
+    EXPECT_NE(found, std::string::npos) << key << " missing or out of order in\n" << ini;
+    position = found;
+  }
+  EXPECT_EQ(ini.find("SMTP-PASSWORT"), std::string::npos) << "the password is stored scrambled";
+  EXPECT_EQ(demo.SMTPPass, "SMTP-PASSWORT");
+}
+
+TEST_F(AccountStoreTest, AFileWithOnlySettingsGetsNoDefaultAccount) {
+  dir.Write("Velquint.ini", "[SETTINGS]\nReadTimeOut=100\n");
+  LoadAccounts();
+  EXPECT_EQ(AccountCount(), 0);
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(Ini(), "[SETTINGS]\nReadTimeOut=100\n");
+}
+
+TEST_F(AccountStoreTest, AnUnwritableDirectoryKeepsTheDefaultAccountInMemory) {
+  IniFilePath = dir.File("missing/Velquint.ini");
+  LoadAccounts();
+  EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1"});
+  EXPECT_EQ(loads, 1);
+}
+
+TEST_F(AccountStoreTest, NamesKeepTheirSpellingAndNewOnesAreUpperCased) {
+  dir.Write("Velquint.ini", "[Settings]\n[Account-Office]\nSMTPServer=mail.example\n[Other]\n[account-x]\n");
+  LoadAccounts();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Office", "x"}));
+  AccountTable[0].SMTPPort = 587;
+  TMailAccount added;
+  added.Accountname = "Office2";
+  AccountTable.push_back(added);
+  SaveAccounts();
+  LoadAccounts();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Office", "x", "OFFICE2"}));
+  EXPECT_EQ(AccountTable[0].SMTPPort, 587);
+  EXPECT_EQ(AccountTable[0].SMTPServer, "mail.example");
+}
+
+TEST_F(AccountStoreTest, ValuesAreParsedWithTheirDefaults) {
+  struct Case {
+    const char* auth;
+    TVqSMTPAuthenticationType expectedAuth;
+    const char* port;
+    int32_t expectedPort;
+    const char* encryption;
+    int32_t expectedEncryption;
+  } cases[] = {
+      {"login", satDefault, "", 25, "x", 0},
+      {"AtLogin", satDefault, "abc", 25, "2", 2},
+      {"SatDefault", satDefault, "587", 587, "", 0},
+      {"AtNone", satNone, "-1", -1, "1", 1},
+      {"sasl", satNone, "99999999999", 25, "1.5", 0},
+      {"satsasl", satSASL, "+465", 465, " 1", 1},
+      {"", satNone, "25x", 25, "0", 0},
+  };
+  for (const Case& c : cases) {
+    std::string ini = std::string("[ACCOUNT-A]\nSMTPAuthentification=") + c.auth + "\nSMTPPort=" + c.port +
+                      "\nSMTPEncryption=" + c.encryption + "\n";
+    dir.Write("Velquint.ini", ini);
+    LoadAccounts();
+    ASSERT_EQ(AccountCount(), 1);
+    EXPECT_EQ(AccountTable[0].SMTPAuth, c.expectedAuth) << c.auth;
+    EXPECT_EQ(AccountTable[0].SMTPPort, c.expectedPort) << c.port;
+    EXPECT_EQ(AccountTable[0].Encryption, c.expectedEncryption) << c.encryption;
+  }
+}
+
+TEST_F(AccountStoreTest, HardPasswordsSurviveSaveAndLoad) {
+  const std::string passwords[] = {std::string("a\0b", 3), "line\r\nbreak", " blank ", "\"quoted\"",
+                                   "\xFF\xFE not UTF-8", "Grüße", std::string(300, 'p')};
+  AccountTable.clear();
+  for (const std::string& password : passwords) {
+    TMailAccount account;
+    account.Accountname = "P" + std::to_string(AccountTable.size());
+    account.SMTPPass = password;
+    AccountTable.push_back(account);
+  }
+  SaveAccounts();
+  LoadAccounts();
+  ASSERT_EQ(AccountCount(), static_cast<int>(std::size(passwords)));
+  for (size_t i = 0; i < std::size(passwords); ++i) {
+    EXPECT_EQ(AccountTable[i].SMTPPass, passwords[i].substr(0, 255)) << i;
+  }
+}
+
+TEST_F(AccountStoreTest, ARenamedAccountLeavesNoOldSectionBehind) {
+  dir.Write("Velquint.ini", "[Account-Office]\nSMTPServer=o\n[ACCOUNT-HOME]\nSMTPServer=h\n[ACCOUNT-KEEP]\n");
+  LoadAccounts();
+  AccountTable[0].Accountname = "Privat";
+  SaveAccounts();
+  LoadAccounts();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"HOME", "KEEP", "PRIVAT"}));
+  EXPECT_EQ(AccountTable[2].SMTPServer, "o");
+
+  // Two accounts that swap their names keep both sections.
+  std::swap(AccountTable[0].Accountname, AccountTable[2].Accountname);
+  SaveAccounts();
+  LoadAccounts();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"HOME", "KEEP", "PRIVAT"}));
+  EXPECT_EQ(AccountTable[0].SMTPServer, "o");
+  EXPECT_EQ(AccountTable[2].SMTPServer, "h");
+}
+
+TEST_F(AccountStoreTest, ErasingASectionDropsTheAccountAtTheNextLoad) {
+  dir.Write("Velquint.ini", "[ACCOUNT-A]\n[ACCOUNT-B]\n");
+  EXPECT_TRUE(EraseIniSection(IniFilePath, "account-a"));
+  LoadAccounts();
+  EXPECT_EQ(Names(), std::vector<std::string>{"B"});
+}
+
+}  // namespace

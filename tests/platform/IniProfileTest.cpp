@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/IniProfile.h"
+#include "tests/support/RunVelquint.h"
+
+namespace {
+
+constexpr const char* kFixture =
+    "; kept as it is\n"
+    "[Settings]\n"
+    "ReadTimeOut = 5000 \n"
+    "[Account-Office]\n"
+    "SMTPServer=mail.office.example\n"
+    "Quoted = \"  padded  \"\n"
+    "Empty=\n"
+    "dup=first\n"
+    "dup=second\n"
+    "\n"
+    "a line without an equals sign\n"
+    "[Second]\n"
+    "a=1\n"
+    "[ACCOUNT-OFFICE]\n"
+    "SMTPServer=shadowed\n";
+
+class IniProfileTest : public testing::Test {
+ protected:
+  TScratchDir dir;
+  std::string path = dir.Write("Velquint.ini", kFixture);
+};
+
+unsigned PermissionsOf(const std::string& path) {
+  struct stat st{};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST_F(IniProfileTest, SectionNamesComeInFileOrderEachOnce) {
+  EXPECT_EQ(ReadIniSectionNames(path), (std::vector<std::string>{"Settings", "Account-Office", "Second"}));
+  EXPECT_TRUE(ReadIniSectionNames(dir.File("missing.ini")).empty());
+  EXPECT_TRUE(ReadIniSectionNames(dir.Write("none.ini", "a=1\n; only a comment\n")).empty());
+}
+
+TEST_F(IniProfileTest, ReadsIgnoreCaseTrimAndUnquote) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"SETTINGS", "readtimeout", "5000"},
+      {"account-office", "SMTPSERVER", "mail.office.example"},  // the first of two same-named sections
+      {"Account-Office", "Quoted", "  padded  "},
+      {"Account-Office", "Empty", "default"},
+      {"Account-Office", "dup", "first"},
+      {"Account-Office", "a", "default"},  // a key of the next section
+      {"Second", "a", "1"},
+      {"Missing", "a", "default"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadIniValue(path, c.section, c.key, "default"), c.expected) << c.section << "/" << c.key;
+  }
+  EXPECT_EQ(ReadIniValue(dir.File("missing.ini"), "Settings", "ReadTimeOut", "3000"), "3000");
+}
+
+TEST_F(IniProfileTest, WritesReplaceInPlaceOrAppend) {
+  EXPECT_TRUE(WriteIniValue(path, "ACCOUNT-OFFICE", "smtpserver", "new.example"));
+  EXPECT_TRUE(WriteIniValue(path, "account-office", "Username", "ich"));
+  EXPECT_TRUE(WriteIniValue(path, "Neu", "Key", "Wert"));
+  EXPECT_EQ(dir.Read("Velquint.ini"),
+            "; kept as it is\n"
+            "[Settings]\n"
+            "ReadTimeOut = 5000 \n"
+            "[Account-Office]\n"
+            "SMTPServer=new.example\n"
+            "Quoted = \"  padded  \"\n"
+            "Empty=\n"
+            "dup=first\n"
+            "dup=second\n"
+            "Username=ich\n"
+            "\n"
+            "a line without an equals sign\n"
+            "[Second]\n"
+            "a=1\n"
+            "[ACCOUNT-OFFICE]\n"
+            "SMTPServer=shadowed\n"
+            "\n"
+            "[Neu]\n"
+            "Key=Wert\n");
+  EXPECT_EQ(PermissionsOf(path), 0600u);
+}
+
+TEST_F(IniProfileTest, WriteCreatesTheFileWithOwnerOnlyPermissions) {
+  std::string created = dir.File("new.ini");
+  EXPECT_TRUE(WriteIniValue(created, "S", "k", "v"));
+  EXPECT_EQ(dir.Read("new.ini"), "[S]\nk=v\n");
+  EXPECT_EQ(PermissionsOf(created), 0600u);
+}
+
+TEST_F(IniProfileTest, ValuesComeBackExactlyOrAreRefused) {
+  for (const char* value : {" leading", "trailing ", "\"quoted\"", "\"", "", "a=b;c", "Grüße"}) {
+    EXPECT_TRUE(WriteIniValue(path, "Second", "v", value)) << value;
+    EXPECT_EQ(ReadIniValue(path, "Second", "v", ""), value);
+  }
+  const std::string before = dir.Read("Velquint.ini");
+  for (std::string value : {std::string("a\nb"), std::string("a\r[Evil]"), std::string("a\0b", 3),
+                            std::string("\xFC")}) {
+    EXPECT_FALSE(WriteIniValue(path, "Second", "v", value));
+  }
+  EXPECT_FALSE(WriteIniValue(path, "Second", "k=ey", "v"));
+  EXPECT_FALSE(WriteIniValue(path, "Sec\nond", "key", "v"));
+  EXPECT_EQ(dir.Read("Velquint.ini"), before);
+}
+
+TEST_F(IniProfileTest, EraseRemovesEveryHeaderOfTheSection) {
+  EXPECT_TRUE(EraseIniSection(path, "ACCOUNT-office"));
+  EXPECT_EQ(dir.Read("Velquint.ini"),
+            "; kept as it is\n"
+            "[Settings]\n"
+            "ReadTimeOut = 5000 \n"
+            "[Second]\n"
+            "a=1\n");
+  EXPECT_FALSE(EraseIniSection(path, "Account-Office"));
+  EXPECT_FALSE(EraseIniSection(dir.File("missing.ini"), "Second"));
+}
+
+TEST_F(IniProfileTest, WindowsLineBreaksAndEncodingAreKept) {
+  std::string windows = dir.Write("win.ini", "[S]\r\nName=M\xFCller\r\n");
+  EXPECT_EQ(ReadIniValue(windows, "S", "Name", ""), "Müller");
+  EXPECT_TRUE(WriteIniValue(windows, "S", "Port", "25"));
+  EXPECT_EQ(dir.Read("win.ini"), "[S]\r\nName=Müller\r\nPort=25\r\n");
+}
+
+TEST_F(IniProfileTest, AFileThatCannotBeReadIsNotReplaced) {
+  ASSERT_EQ(::mkdir(dir.File("dir.ini").c_str(), 0700), 0);
+  EXPECT_FALSE(WriteIniValue(dir.File("dir.ini"), "S", "k", "v"));
+  EXPECT_EQ(ReadIniValue(dir.File("dir.ini"), "S", "k", "d"), "d");
+}
+
+}  // namespace

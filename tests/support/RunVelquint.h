@@ -1,0 +1,57 @@
+#pragma once
+// Running the built velquint binary as a child process, for end-to-end tests.
+//
+//   TScratchDir dir;
+//   dir.Write("mail.txt", "Hallo\n");
+//   TRunResult r = RunVelquint({.arguments = {"/a:demo1", "/m:mail.txt"}, .workingDirectory = dir.Path(),
+//                               .environment = {{"XDG_CONFIG_HOME", dir.Path()}}});
+//   EXPECT_EQ(r.exitCode, 1);
+//
+// The child never sees DISPLAY or WAYLAND_DISPLAY, so it runs without windows.
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TRunOptions {
+  std::vector<std::string> arguments;
+  std::string workingDirectory;  // empty: the test's own
+  // Added to (or replacing in) the test's environment.
+  std::vector<std::pair<std::string, std::string>> environment;
+  int timeoutMs = 30000;
+  std::string binary;  // empty: the velquint binary of the build
+};
+
+struct TRunResult {
+  int exitCode = -1;  // -1 when the child was killed or did not end normally
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+
+// Runs the given program, or defaultBinary when options.binary is empty.
+TRunResult RunProgram(const TRunOptions& options, const std::string& defaultBinary);
+
+// VQ_BINARY_DIR is defined for the test programs, not for the support library itself.
+#ifdef VQ_BINARY_DIR
+inline TRunResult RunVelquint(const TRunOptions& options) { return RunProgram(options, VQ_BINARY_DIR "/velquint"); }
+#endif
+
+// A private temporary directory, removed with everything in it when the object goes.
+class TScratchDir {
+ public:
+  TScratchDir();
+  ~TScratchDir();
+  TScratchDir(const TScratchDir&) = delete;
+  TScratchDir& operator=(const TScratchDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Full path of a name inside the directory.
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Writes the bytes to the named file and returns its full path.
+  std::string Write(const std::string& name, const std::string& bytes) const;
+  // The file's bytes; empty when it cannot be read.
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
