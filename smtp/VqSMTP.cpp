@@ -1,0 +1,92 @@
+#include "smtp/VqSMTP.h"
+
+#include "smtp/connection/VqSSLIOHandlerSocketBase.h"
+
+namespace {
+
+std::string TrimmedAddress(const std::string& address) {
+  size_t first = address.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return address.substr(first, address.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+void TVqSMTP::ConnectAndGreet() {
+  loggedIn_ = false;
+  PrepareTLS();
+  Connect();
+  try {
+    ReadReply(220);
+    SendHello();
+  } catch (...) {
+    QuitAndClose(false);
+    throw;
+  }
+}
+
+void TVqSMTP::NegotiateTls() {
+  TVqSSLIOHandlerSocketBase* tls = TLSHandler();
+  if (!tls || UseTLS() == utNoTLSSupport || !tls->PlainMode()) return;
+  // Until the server's go-ahead the dialogue is intact and ends with QUIT; after it the
+  // connection is neither plain nor TLS and is only closed.
+  bool goAheadReceived = false;
+  try {
+    if (!HasExtension("STARTTLS")) {
+      if (ContinueWithoutTLS()) return;
+      throw EVqTLSClientTLSNotAvailable("SSL is not available on this server.");
+    }
+    if (ExecCommand("STARTTLS") != 220)
+      throw EVqTLSClientTLSNegCmdFailed("Start SSL negotiation command failed.");
+    goAheadReceived = true;
+    StartTLS();
+    SendHello();
+  } catch (...) {
+    QuitAndClose(!goAheadReceived);
+    throw;
+  }
+}
+
+void TVqSMTP::Deliver(TVqMessage& message) {
+  std::vector<std::string> recipients;
+  for (const TVqEMailAddressList* list : {&message.Recipients, &message.CCList, &message.BccList})
+    for (const TVqEMailAddressItem& item : *list) recipients.push_back(item.Address);
+  std::string reversePath = TrimmedAddress(message.Sender.Address);
+  if (reversePath.empty() && message.FromList.Count() > 0) reversePath = TrimmedAddress(message.FromList[0].Address);
+  TransmitMessage(message, reversePath, recipients);
+}
+
+void TVqSMTP::TransmitMessage(TVqMessage& message, const std::string& reversePath,
+                              const std::vector<std::string>& recipients) {
+  CheckEnvelopeAddress(reversePath);
+  for (const std::string& address : recipients) CheckEnvelopeAddress(address);
+  LogIn();
+  message.ExtraHeaders.SetHeaderValue("X-Mailer", MailAgent);  // empty deletes it
+  SendEnvelopeAndData(message, reversePath, recipients);
+}
+
+void TVqSMTP::SendEnvelopeAndData(TVqMessage& message, const std::string& reversePath,
+                                  const std::vector<std::string>& recipients) {
+  ExecCommand("MAIL FROM:<" + reversePath + ">", 250);
+  bool inDataPhase = false;
+  try {
+    AnnounceRecipients(recipients);
+    ExecCommand("DATA", 354);
+    inDataPhase = true;
+    WriteMessage(message);
+    ExecCommand(".", 250);
+  } catch (const EVqSMTPReplyError&) {
+    // The server answered, so the dialogue is intact: reset the transaction. The refusal
+    // is what the caller needs to see, not a failing RSET.
+    try {
+      ExecCommand("RSET");
+    } catch (const std::exception&) {
+    }
+    throw;
+  } catch (...) {
+    // A message broken off inside DATA must never be completed by later lines (QUIT would
+    // count as message text): close without a word, so the server drops it.
+    if (inDataPhase) QuitAndClose(false);
+    throw;
+  }
+}

@@ -1,0 +1,34 @@
+#include <algorithm>
+
+#include "coders/VqCoderMIME.h"
+#include "smtp/VqSMTP.h"
+
+bool TVqSMTP::LogIn() {
+  if (loggedIn_) return true;
+  NegotiateTls();
+  switch (AuthType) {
+    case satNone:
+      loggedIn_ = true;
+      break;
+    case satDefault:
+      if (!Username.empty()) loggedIn_ = LogInWithAuthLogin();
+      break;
+    case satSASL:
+      SASLMechanisms.SASLLogin("AUTH", Host(), "smtp", {"235"}, {"334"}, *this, serverExtensions_, "AUTH", true);
+      loggedIn_ = true;
+      break;
+  }
+  return loggedIn_;
+}
+
+bool TVqSMTP::LogInWithAuthLogin() {
+  if (ValidateAuthLoginCapability) {
+    std::vector<std::string> offered = TVqSASLEntries::AdvertisedMechanisms(serverExtensions_, "AUTH");
+    if (std::find(offered.begin(), offered.end(), "LOGIN") == offered.end()) return false;
+  }
+  TVqEncoderMIME base64;
+  ExecCommand("AUTH LOGIN", 334);
+  // The credentials go as their UTF-8 bytes.
+  if (ExecCommand(base64.EncodeBytes(Username), {235, 334}) == 334) ExecCommand(base64.EncodeBytes(Password), 235);
+  return true;
+}
