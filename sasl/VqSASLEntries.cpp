@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "sasl/VqSASL.h"
+#include "sasl/VqSASLExceptions.h"
+#include "sasl/VqSASLExchange.h"
 #include "sasl/VqSASLText.h"
+#include "smtp/connection/VqTCPConnection.h"
 
 void TVqSASLListEntry::SetSASL(TVqSASL* sasl) {
   if (sasl == sasl_) return;
@@ -71,4 +75,35 @@ std::vector<std::string> TVqSASLEntries::AdvertisedMechanisms(const std::vector<
     }
   }
   return names;
+}
+
+void TVqSASLEntries::SASLLogin(const std::string& command, const std::string& host, const std::string& service,
+                               const std::vector<std::string>& successCodes,
+                               const std::vector<std::string>& continueCodes, TVqTCPConnection& client,
+                               const std::vector<std::string>& capabilities, const std::string& capabilityKeyword,
+                               bool canInitialResponse) {
+  if (!std::any_of(entries_.begin(), entries_.end(), [](const auto& entry) { return entry->sasl_; }))
+    throw EVqSASLMechNeeded("Need SASL mechanisms to login with it!!");
+
+  // The entry added last is tried first; a mechanism in several entries is tried once.
+  const std::vector<std::string> advertised = AdvertisedMechanisms(capabilities, capabilityKeyword);
+  std::vector<TVqSASL*> candidates;
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+    TVqSASL* sasl = (*entry)->sasl_;
+    if (sasl && sasl->IsAdvertised(advertised) && std::find(candidates.begin(), candidates.end(), sasl) == candidates.end())
+      candidates.push_back(sasl);
+  }
+  if (candidates.empty()) throw EVqSASLNotSupported("Doesn't support AUTH or the specified SASL handlers!!");
+
+  std::optional<TVqSASLExchange> exchange;
+  std::optional<TVqReplySMTP> firstRefusal;
+  for (TVqSASL* sasl : candidates) {
+    if (!sasl->CanStart()) continue;
+    if (!exchange) exchange.emplace(client, command, host, service, successCodes, continueCodes, canInitialResponse);
+    if (exchange->Try(*sasl)) return;
+    // The first refusal is the one worth reporting: later ones only say the fallbacks failed too.
+    if (!firstRefusal) firstRefusal.emplace(client.LastReply());
+  }
+  if (firstRefusal) firstRefusal->RaiseAsError();
+  throw EVqSASLNotReady("The specified SASL handlers are not ready!!");
 }
