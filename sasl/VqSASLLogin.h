@@ -1,13 +1,11 @@
 #pragma once
 // LOGIN: the user name first, then the password to every further prompt.
-#include "sasl/VqSASLUserPass.h"
+#include "sasl/VqSASLUserFirst.h"
 
-class TVqSASLLogin : public TVqSASLUserPass {
+class TVqSASLLogin : public TVqSASLUserFirst {
  public:
-  std::optional<std::string> InitialResponse(const std::string& host, const std::string& service) override;
-  std::string FirstResponse(const std::string& challenge, const std::string& host,
-                            const std::string& service) override;
-  std::string NextResponse(const std::string& challenge, const std::string& host,
-                           const std::string& service) override;
   std::string MechanismName() const override { return "LOGIN"; }
+
+ protected:
+  std::string AnswerAfterUser(const std::string& challenge) const override;
 };

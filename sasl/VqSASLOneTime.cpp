@@ -33,28 +33,16 @@ std::optional<int64_t> ParseCount(std::string_view word) {
 
 }  // namespace
 
-std::optional<std::string> TVqSASLOneTimeBase::InitialResponse(const std::string&, const std::string&) {
-  return GetUsername();
-}
-
-std::string TVqSASLOneTimeBase::FirstResponse(const std::string&, const std::string&, const std::string&) {
-  return GetUsername();
-}
-
-std::string TVqSASLOneTimeBase::NextResponse(const std::string& challenge, const std::string&, const std::string&) {
-  return OneTimeResponse(challenge);
-}
-
 bool TVqSASLSKey::CanStart() const { return !VqFIPSModeEnabled(); }
 
-std::string TVqSASLSKey::OneTimeResponse(const std::string& challenge) const {
+std::string TVqSASLSKey::AnswerAfterUser(const std::string& challenge) const {
   std::string_view rest = VqTrimBlanks(challenge);
   int64_t count = ParseCount(NextWord(rest)).value_or(0);
   std::string_view seed = NextWord(rest);
   return TVqOTPCalculator::GenerateSixWordKey(TVqHashAlgorithm::MD4, seed, GetPassword(), count);
 }
 
-std::string TVqSASLOTP::OneTimeResponse(const std::string& challenge) const {
+std::string TVqSASLOTP::AnswerAfterUser(const std::string& challenge) const {
   static constexpr std::string_view kPrefix = "otp-";
   size_t start = challenge.find(kPrefix);
   if (start == std::string::npos) return {};
