@@ -1,7 +1,5 @@
 #include "accounts/AccountStore.h"
 
-#include <charconv>
-
 #include "accounts/StoredPassword.h"
 #include "platform/AsciiText.h"
 #include "platform/IniProfile.h"
@@ -25,16 +23,6 @@ TMailAccount DefaultAccount() {
   return account;
 }
 
-// The whole text as a 32-bit integer, else the default.
-int32_t ToInt(const std::string& text, int32_t defaultValue) {
-  int32_t value = 0;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  if (text.size() > 1 && text[0] == '+' && text[1] != '-') ++begin;
-  auto [rest, error] = std::from_chars(begin, end, value);
-  return error == std::errc() && rest == end && begin != end ? value : defaultValue;
-}
-
 bool IsAccountSection(const std::string& section) {
   std::string_view prefix = kAccountSectionPrefix;
   return section.size() >= prefix.size() && UpperCaseAscii(section.substr(0, prefix.size())) == prefix;
@@ -52,13 +40,13 @@ TMailAccount ReadAccount(const std::string& section) {
   account.Accountname = section.substr(std::string_view(kAccountSectionPrefix).size());
   account.loadedSection = section;
   account.SMTPServer = read("SMTPServer", "");
-  account.SMTPPort = ToInt(read("SMTPPort", "25"), 25);
+  account.SMTPPort = TextToInt(read("SMTPPort", "25"), 25);
   account.SMTPAuth = ParseAuthenticationType(read("SMTPAuthentification", "satNone"));
   account.SMTPUser = read("Username", "");
   account.SMTPPass = PasswordFromIni(read("Password", ""));
   account.SenderRealname = read("SenderRealname", "");
   account.SenderEmail = read("SenderEmail", "");
-  account.Encryption = ToInt(read("SMTPEncryption", "0"), 0);
+  account.Encryption = TextToInt(read("SMTPEncryption", "0"), 0);
   return account;
 }
 

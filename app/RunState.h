@@ -27,8 +27,15 @@ struct TMailRequest {
   bool log = false;                      // the log choice; mirrored into RunFlags.logEnabled
 };
 
+// The items of the content type choice, in their order.
+constexpr const char* kContentTypeChoices[] = {"text/plain", "text/html"};
+
 extern TRunFlags RunFlags;
 extern TMailRequest MailRequest;
 extern std::string versionText;  // "Version " + the four-part file version
 extern int32_t readTimeout;      // milliseconds, for connecting and every read
 extern int64_t mailSize;         // bytes of the composed message, 0 when unknown
+
+// Adds a path to MailRequest.attachments at its sorted place (letter case ignored; a path
+// already there is added once more, after the equal ones).
+void AddAttachment(const std::string& path);

@@ -1,5 +1,7 @@
 #include "platform/AsciiText.h"
 
+#include <charconv>
+
 namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -39,4 +41,13 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 
 bool ContainsTextAscii(std::string_view text, std::string_view part) {
   return UpperCaseAscii(text).find(UpperCaseAscii(part)) != std::string::npos;
+}
+
+int32_t TextToInt(const std::string& text, int32_t defaultValue) {
+  int32_t value = 0;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') ++begin;
+  auto [rest, error] = std::from_chars(begin, end, value);
+  return error == std::errc() && rest == end && begin != end ? value : defaultValue;
 }

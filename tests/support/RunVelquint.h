@@ -13,12 +13,12 @@
 #include <vector>
 
 struct TRunOptions {
-  std::vector<std::string> arguments;
-  std::string workingDirectory;  // empty: the test's own
+  std::vector<std::string> arguments = {};
+  std::string workingDirectory = {};  // empty: the test's own
   // Added to (or replacing in) the test's environment.
-  std::vector<std::pair<std::string, std::string>> environment;
+  std::vector<std::pair<std::string, std::string>> environment = {};
   int timeoutMs = 30000;
-  std::string binary;  // empty: the velquint binary of the build
+  std::string binary = {};  // empty: the velquint binary of the build
 };
 
 struct TRunResult {

@@ -1,0 +1,51 @@
+#include "app/HeadlessFrontEnd.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/RunState.h"
+
+namespace {
+
+void WriteBox(const std::string& text, const std::string& caption) {
+  std::string lines = text;
+  for (char& c : lines) {
+    if (c == '\r') c = '\n';
+  }
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), lines.c_str());
+}
+
+}  // namespace
+
+void THeadlessFrontEnd::ShowMessageBox(const std::string& text, const std::string& caption) {
+  if (RunFlags.silent) return;
+  EndSendRun();
+  WriteBox(text, caption);
+}
+
+int THeadlessFrontEnd::AskQuestion(const std::string& text, const std::string& caption, int) {
+  ShowMessageBox(text, caption);
+  return kAnswerNo;
+}
+
+void THeadlessFrontEnd::ShowProgress(const std::string& text, int) {
+  if (RunFlags.silent || !::isatty(STDERR_FILENO)) return;
+  std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+  std::fflush(stderr);
+  progressLineOpen_ = true;
+}
+
+void THeadlessFrontEnd::EndSendRun() {
+  if (!progressLineOpen_) return;
+  std::fputc('\n', stderr);
+  progressLineOpen_ = false;
+}
+
+int THeadlessFrontEnd::RunMessageLoop() {
+  WriteBox("Für den Fensterbetrieb wird eine grafische Oberfläche benötigt (weder DISPLAY noch "
+           "WAYLAND_DISPLAY ist gesetzt). Ohne Oberfläche arbeitet Velquint nur im Stapelbetrieb:\r"
+           "velquint /a:Accountname /s:\"Betreffzeile\" /m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste",
+           "Velquint - Fehler");
+  return 1;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The front end of a run without a display: messages go to stderr as "caption: text"
+// (none with /SILENT), questions are answered No, the progress is one updating line on a
+// terminal, and there are no windows, so the interactive mode cannot run.
+#include "app/FrontEnd.h"
+
+class THeadlessFrontEnd final : public TFrontEnd {
+ public:
+  void ShowMessageBox(const std::string& text, const std::string& caption) override;
+  int AskQuestion(const std::string& text, const std::string& caption, int style) override;
+  void ProcessMessages() override {}
+  void BeginSendRun() override {}
+  void EndSendRun() override;
+  void ShowProgress(const std::string& text, int position) override;
+  void SetProgressMaximum(int64_t) override {}
+  void HideProgressBar() override {}
+  void SetCancelAction(std::function<void()>) override {}
+
+  void CreateWindows() override {}
+  void AccountsLoaded() override {}
+  void SetTitles(const std::string&, const std::string&) override {}
+  void RequestChanged() override {}
+  // Says that the window mode needs a display; returns 1.
+  int RunMessageLoop() override;
+
+ private:
+  bool progressLineOpen_ = false;
+};

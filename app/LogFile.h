@@ -1,0 +1,18 @@
+#pragma once
+// The optional trace "Logfile.log" beside "Velquint.ini". Callers check
+// RunFlags.logEnabled before every call.
+#include <ctime>
+#include <locale.h>
+#include <string>
+#include <string_view>
+
+// Appends one line: time stamp, " : ", the text. The file is opened and closed for the
+// line (created with permissions 0600). Throws EFileError when it cannot be written.
+void WriteLog(const std::string& text);
+
+std::string LogFilePath();
+// The locale's short date and long time ("%x %X"); the date alone at exactly 00:00:00.
+std::string LogTimeStamp(const std::tm& time, locale_t timeLocale);
+// One line of the file with its LF; a CR or LF inside the text becomes a blank, so that no
+// text handed in (a server reply, for one) can start a line of its own.
+std::string FormatLogLine(const std::string& timeStamp, std::string_view text);

@@ -1,0 +1,22 @@
+#pragma once
+// The batch interface: parameters from the command line or, with /P:, from a parameter
+// file, read into MailRequest.
+#include <string>
+#include <vector>
+
+// Fills MailRequest from the parameters (the process arguments without the program's
+// name). True: the process goes on, in batch mode while RunFlags.batchMode is still set,
+// else interactively (/LOG with fewer than four required items). False: the parameters are
+// unusable (a message box has told why, unless /SILENT). A request that would be sent in
+// batch mode without a selected account is unusable too.
+// Throws EFileError when a file that exists cannot be read.
+bool ReadParameters(const std::vector<std::string>& parameters);
+
+// The first account whose name equals the name (letter case ignored) becomes the selected one.
+bool SelectAccountByName(const std::string& name);
+// kind "T", "C" or "B": the file's non-empty trimmed lines joined by ";" become the To, CC
+// or BCC text. False when the file is missing, the kind unknown or the text empty.
+bool ReadRecipientFile(const std::string& path, const std::string& kind);
+// Every line of the file that names an existing file is added to the attachments.
+// False only when the file is missing.
+bool ReadAttachmentFile(const std::string& path);

@@ -1,0 +1,106 @@
+#include "app/StartUp.h"
+
+#include <exception>
+
+#include "accounts/AccountStore.h"
+#include "app/LogFile.h"
+#include "app/Parameters.h"
+#include "app/RunState.h"
+#include "app/Utilities.h"
+#include "platform/AsciiText.h"
+#include "platform/FileUtils.h"
+#include "platform/IniProfile.h"
+#include "platform/ProgramPaths.h"
+#include "platform/Version.h"
+#include "send/SendRun.h"
+
+namespace {
+
+constexpr int32_t kDefaultReadTimeout = 3000;
+constexpr const char* kUnusableParameters =
+    "Es wurden entweder ungültige Parameter oder nicht alle erforderlichen Parameter angegeben.";
+
+// Start-up empties the request; the log choice and the account choice are left alone.
+void ClearRequest() {
+  MailRequest.mailTo.clear();
+  MailRequest.mailCC.clear();
+  MailRequest.mailBCC.clear();
+  MailRequest.subject.clear();
+  MailRequest.attachments.clear();
+  MailRequest.bodyLines.clear();
+  MailRequest.contentType = kContentTypeChoices[0];
+  MailRequest.oneMailPerRecipient = false;
+  RunFlags.batchMode = false;
+}
+
+// Keeps the account lists and the account choice in step with every load of the accounts.
+class TAccountsLoadedLink {
+ public:
+  explicit TAccountsLoadedLink(TFrontEnd& frontEnd) {
+    SetAccountsLoadedHandler([&frontEnd] {
+      MailRequest.accountIndex = -1;
+      frontEnd.AccountsLoaded();
+    });
+  }
+  ~TAccountsLoadedLink() { SetAccountsLoadedHandler(nullptr); }
+  TAccountsLoadedLink(const TAccountsLoadedLink&) = delete;
+  TAccountsLoadedLink& operator=(const TAccountsLoadedLink&) = delete;
+};
+
+int RunModes(TFrontEnd& frontEnd, const std::vector<std::string>& parameters) {
+  FormCreate();
+  frontEnd.CreateWindows();
+  LoadAccounts();
+  if (!StartUp(frontEnd, parameters)) return 1;
+  if (RunFlags.batchMode) {
+    DoSending();
+    return RunFlags.sentOk ? 0 : 1;
+  }
+  return frontEnd.RunMessageLoop();
+}
+
+}  // namespace
+
+void FormCreate() {
+  IniFilePath = IncludeBackslash(ProgramDirectory()) + kIniFileName;
+  readTimeout = TextToInt(ReadIniValue(IniFilePath, "SETTINGS", "ReadTimeOut", "3000"), kDefaultReadTimeout);
+}
+
+bool StartUp(TFrontEnd& frontEnd, const std::vector<std::string>& parameters) {
+  versionText = "Version " + GetVersionValue(ProgramFilePath(), 2);
+  frontEnd.SetTitles("Velquint", "Velquint - " + versionText);
+  ClearRequest();
+  for (const std::string& parameter : parameters) {
+    if (ContainsTextAscii(parameter, "/LOG")) RunFlags.logEnabled = true;
+    MailRequest.log = RunFlags.logEnabled;
+  }
+
+  bool usable = true;
+  if (!parameters.empty()) {
+    RunFlags.batchMode = true;
+    usable = ReadParameters(parameters);
+  }
+  frontEnd.RequestChanged();
+  if (!usable) {
+    if (!RunFlags.silent) {
+      ShowMessageBox(std::string(kUnusableParameters) +
+                         "\r\rAufruf: Velquint.exe /a:Accountname /s:\"Betreffzeile\" /m:Datei_mit_Emailtext "
+                         "/t:Datei_mit_Empfängerliste",
+                     "Velquint - Fehler");
+    }
+    if (RunFlags.logEnabled) WriteLog(std::string(" ") + kUnusableParameters);
+  }
+  return usable;
+}
+
+int ProcessEntry(TFrontEnd& frontEnd, const std::vector<std::string>& parameters) {
+  TAccountsLoadedLink link(frontEnd);
+  try {
+    return RunModes(frontEnd, parameters);
+  } catch (const std::exception& error) {
+    // Whatever escapes (a file that exists but cannot be read, a log that cannot be
+    // written) ends the run as not sent.
+    if (!RunFlags.silent) ShowMessageBox(error.what(), "Velquint");
+    return 1;
+  }
+}

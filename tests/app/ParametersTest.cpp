@@ -1,0 +1,107 @@
+#include <functional>
+
+#include "app/Parameters.h"
+#include "tests/app/AppTestFixture.h"
+
+namespace {
+
+struct ParameterCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> parameters;
+  bool result;
+  std::vector<std::string> boxes = {};
+  std::function<void()> check = [] {};
+  bool log = false;
+};
+
+class ParametersTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    for (const char* name : {"Office", "Home"}) {
+      TMailAccount account;
+      account.Accountname = name;
+      AccountTable.push_back(account);
+    }
+  }
+
+  void Run(const ParameterCase& c) {
+    SCOPED_TRACE(c.name);
+    RunFlags = {};
+    RunFlags.logEnabled = c.log;
+    RunFlags.batchMode = true;
+    MailRequest = {};
+    ui.boxes.clear();
+    for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
+    EXPECT_EQ(ReadParameters(c.parameters), c.result);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    for (const TRecordedBox& box : ui.boxes) EXPECT_EQ(box.caption, "Velquint");
+    c.check();
+  }
+};
+
+const std::pair<std::string, std::string> kMail = {"mail.txt", "Hallo,\r\n\r\nGruß\r\n"};
+const std::pair<std::string, std::string> kTo = {"to.txt", "  a@example.org  \n\n b@example.org;c@example.org\n"};
+
+TEST_F(ParametersTest, KeysFromTheCommandLineAndFromAParameterFile) {
+  const ParameterCase cases[] = {
+      {"parameter file with four items", {kMail, kTo, {"p.txt", "/A:office\n/S:\"Betreff\"\n/M:mail.txt\n/T:to.txt\n"}},
+       {"/P:p.txt", "/S:ignored"}, true, {},
+       [] {
+         EXPECT_EQ(MailRequest.accountIndex, 0);
+         EXPECT_EQ(MailRequest.subject, "Betreff");
+         EXPECT_EQ(MailRequest.bodyLines, (std::vector<std::string>{"Hallo,", "", "Gruß"}));
+         EXPECT_EQ(MailRequest.mailTo, "a@example.org;b@example.org;c@example.org");
+         EXPECT_TRUE(RunFlags.batchMode);
+       }},
+      {"trimmed lower-case keys, CC and BCC", {kTo}, {"  /s:Betreff  ", "/a:HOME", "/c:to.txt", "/b:to.txt"}, true, {},
+       [] {
+         EXPECT_EQ(MailRequest.subject, "Betreff");
+         EXPECT_EQ(MailRequest.accountIndex, 1);
+         EXPECT_EQ(MailRequest.mailCC, MailRequest.mailBCC);
+         EXPECT_TRUE(MailRequest.mailTo.empty());
+       }},
+      {"a key given several times counts every time", {kTo}, {"/A:Office", "/T:to.txt", "/T:to.txt", "/T:to.txt"}, true},
+      {"four counted items without an account are not sent", {kTo}, {"/T:to.txt", "/T:to.txt", "/T:to.txt", "/T:to.txt"},
+       false},
+      {"too few items", {}, {"/A:Office", "/S:Betreff"}, false},
+      {"too few items with /LOG open the window", {}, {"/A:Office", "/S:Betreff", "/LOG"}, true, {},
+       [] { EXPECT_FALSE(RunFlags.batchMode); }, true},
+      {"a key inside the subject", {}, {"/S:Hallo /T: Welt"}, false,
+       {"Die angegebene Datei mit den Adressaten (MAILTO:) \"Hallo /T: Welt\" konnte nicht ausgewertet werden."},
+       [] { EXPECT_EQ(MailRequest.subject, "Hallo /T: Welt"); }},
+      {"unknown account", {}, {"/A:Nobody", "/S:x"}, false,
+       {"Der angegebene Accountname \"Nobody\" wurde nicht gefunden."},
+       [] { EXPECT_TRUE(MailRequest.subject.empty()); }},
+      {"missing mail text", {}, {"/M:none.txt"}, false,
+       {"Die angegebene Datei mit dem Emailinhalt \"none.txt\" wurde nicht gefunden."}},
+      {"recipient files of blank lines", {{"blank.txt", " \n\t\n\n"}}, {"/C:blank.txt"}, false,
+       {"Die angegebene Datei mit den Adressaten (CC:) \"blank.txt\" konnte nicht ausgewertet werden."}},
+      {"missing BCC file", {}, {"/B:none.txt"}, false,
+       {"Die angegebene Datei mit den Adressaten (BCC:) \"none.txt\" konnte nicht ausgewertet werden."}},
+      {"attachment file with a missing entry", {{"b.pdf", "%PDF"}, {"A.txt", "a"}, {"att.txt", "b.pdf\nmissing.pdf\n\n A.txt\nA.txt\n"}},
+       {"/D:att.txt"}, false, {},
+       [] { EXPECT_EQ(MailRequest.attachments, (std::vector<std::string>{"A.txt", "b.pdf"})); }},
+      {"missing attachment file", {}, {"/D:none.txt"}, false,
+       {"Die angegebene Datei mit den Dateianhängen \"none.txt\" konnte nicht ausgewertet werden."}},
+      {"content type in capitals", {}, {"/Y:TEXT/HTML", "/ONEMAILPERRECEIPT"}, false, {},
+       [] {
+         EXPECT_EQ(MailRequest.contentType, "text/html");
+         EXPECT_TRUE(MailRequest.oneMailPerRecipient);
+       }},
+      {"unknown content type", {}, {"/Y:html"}, false, {}, [] { EXPECT_EQ(MailRequest.contentType, "text/plain"); }},
+      {"missing parameter file", {}, {"/A:Office", "/P:none.txt"}, false,
+       {"Die angegebene Parameter-Datei \"none.txt\" wurde nicht gefunden."},
+       [] { EXPECT_EQ(MailRequest.accountIndex, -1); }},
+      {"/SILENT covers a missing parameter file", {}, {"/P:none.txt", "/silent"}, false, {},
+       [] { EXPECT_TRUE(RunFlags.silent); }},
+      {"/SILENT inside a parameter file has no effect", {{"p.txt", "/SILENT\n/A:Nobody\n"}}, {"/P:p.txt"}, false,
+       {"Der angegebene Accountname \"Nobody\" wurde nicht gefunden."}},
+      {"a parameter file written on Windows", {{"p.txt", "/S:Gr\xFC\xDF" "e\r\n"}}, {"/P:p.txt"}, false, {},
+       [] { EXPECT_EQ(MailRequest.subject, "Grüße"); }},
+  };
+  for (const ParameterCase& c : cases) Run(c);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "accounts/AccountStore.h"
+#include "app/StartUp.h"
+#include "tests/app/AppTestFixture.h"
+
+namespace {
+
+class StartUpTest : public AppTest {};
+
+TEST_F(StartUpTest, ReadTimeoutComesFromTheSettings) {
+  struct Case {
+    const char* ini;
+    int32_t expected;
+  } cases[] = {
+      {nullptr, 3000},
+      {"[SETTINGS]\nReadTimeOut=abc\n", 3000},
+      {"[SETTINGS]\nReadTimeOut=\n", 3000},
+      {"[settings]\nreadtimeout=0\n", 0},
+      {"[SETTINGS]\nReadTimeOut=-5\n", -5},
+      {"[SETTINGS]\nReadTimeOut=15000\n", 15000},
+  };
+  ASSERT_EQ(::mkdir(dir.File("velquint").c_str(), 0700), 0);
+  for (const Case& c : cases) {
+    ::unlink(dir.File("velquint/Velquint.ini").c_str());
+    if (c.ini != nullptr) dir.Write("velquint/Velquint.ini", c.ini);
+    readTimeout = 1;
+    FormCreate();
+    EXPECT_EQ(IniFilePath, dir.File("velquint/Velquint.ini"));
+    EXPECT_EQ(readTimeout, c.expected) << (c.ini ? c.ini : "no file");
+  }
+}
+
+TEST_F(StartUpTest, WithoutParametersTheWindowOpensOnAnEmptyRequest) {
+  MailRequest.subject = "old";
+  MailRequest.attachments = {"old"};
+  MailRequest.contentType = "text/html";
+  MailRequest.oneMailPerRecipient = true;
+  ui.messageLoopResult = 0;
+  EXPECT_EQ(ProcessEntry(ui, {}), 0);
+  EXPECT_EQ(ui.calls, (std::vector<std::string>{"CreateWindows", "AccountsLoaded", "SetTitles", "RequestChanged",
+                                                 "RunMessageLoop"}));
+  EXPECT_EQ(ui.applicationTitle, "Velquint");
+  EXPECT_EQ(ui.mainWindowTitle, "Velquint - Version 1.4.9.0");
+  EXPECT_EQ(versionText, "Version 1.4.9.0");
+  EXPECT_TRUE(MailRequest.subject.empty());
+  EXPECT_TRUE(MailRequest.attachments.empty());
+  EXPECT_EQ(MailRequest.contentType, "text/plain");
+  EXPECT_FALSE(MailRequest.oneMailPerRecipient);
+  EXPECT_FALSE(MailRequest.log);
+  EXPECT_EQ(MailRequest.accountIndex, -1);
+  EXPECT_FALSE(RunFlags.batchMode);
+  EXPECT_EQ(AccountCount(), 1);
+}
+
+TEST_F(StartUpTest, LogIsFoundInsideAnyParameterInAnyCase) {
+  EXPECT_TRUE(StartUp(ui, {"/s:Betreff/Log"}));
+  EXPECT_TRUE(RunFlags.logEnabled);
+  EXPECT_TRUE(MailRequest.log);
+  EXPECT_FALSE(RunFlags.batchMode) << "too few items with /LOG open the window";
+}
+
+TEST_F(StartUpTest, UnusableParametersEndWithTheGeneralMessageAndALogLine) {
+  LoadAccounts();
+  EXPECT_EQ(ProcessEntry(ui, {"/A:Nobody", "/LOG"}), 1);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            "Der angegebene Accountname \"Nobody\" wurde nicht gefunden.",
+                            "Es wurden entweder ungültige Parameter oder nicht alle erforderlichen Parameter "
+                            "angegeben.\r\rAufruf: Velquint.exe /a:Accountname /s:\"Betreffzeile\" "
+                            "/m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste"}));
+  EXPECT_EQ(ui.boxes[1].caption, "Velquint - Fehler");
+  std::string log = dir.Read("velquint/Logfile.log");
+  EXPECT_NE(log.find(" :  Es wurden entweder ungültige Parameter oder nicht alle erforderlichen Parameter angegeben.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(ui.CountOf("RunMessageLoop"), 0);
+}
+
+TEST_F(StartUpTest, SilentShowsNothing) {
+  EXPECT_EQ(ProcessEntry(ui, {"/a:demo1", "/s:Betreff", "/SILENT"}), 1);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(StartUpTest, ACompleteRequestRunsOneBatchSendWithoutTheWindow) {
+  dir.Write("to.txt", "a@example.org\n");
+  dir.Write("mail.txt", "Hallo\n");
+  EXPECT_EQ(ProcessEntry(ui, {"/a:demo1", "/s:Betreff", "/m:mail.txt", "/t:to.txt", "/silent"}), 1)
+      << "nothing was sent";
+  EXPECT_TRUE(RunFlags.batchMode);
+  EXPECT_EQ(ui.CountOf("RunMessageLoop"), 0);
+}
+
+TEST_F(StartUpTest, AnErrorThatEscapesEndsTheRunAsNotSent) {
+  dir.Write("to.txt", "a@example.org\n");
+  // Opening succeeds, reading fails: the file exists but cannot be read.
+  EXPECT_EQ(ProcessEntry(ui, {"/a:demo1", "/s:x", "/m:/proc/self/mem", "/t:to.txt"}), 1);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].caption, "Velquint");
+  EXPECT_NE(ui.boxes[0].text.find("/proc/self/mem"), std::string::npos) << ui.boxes[0].text;
+}
+
+}  // namespace
