@@ -12,7 +12,7 @@ TVqSSLIOHandlerSocketBase* TVqExplicitTLSClient::TLSHandler() const {
 }
 
 void TVqExplicitTLSClient::SetUseTLS(TVqUseTLS value) {
-  if (Connected())
+  if (ConnectionOpen())
     throw EVqTLSClientCanNotSetWhileConnected("This value can not be set while the client is connected.");
   if (value != utNoTLSSupport && !TLSHandler())
     throw EVqTLSClientSSLIOHandlerRequred("SSL IOHandler is required for this setting");

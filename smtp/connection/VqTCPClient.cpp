@@ -34,7 +34,7 @@ void TVqTCPClientCustom::CopySettingsTo(TVqIOHandler& handler) const {
 }
 
 void TVqTCPClientCustom::Connect() {
-  if (Connected()) throw EVqAlreadyConnected("Already connected.");
+  if (ConnectionOpen()) throw EVqAlreadyConnected("Already connected.");
   if (host_.empty()) throw EVqHostRequired("A Host is required");
   if (port_ < 1 || port_ > 65535) throw EVqPortRequired("A Port is required");
   const bool managed = IOHandler() == nullptr;

@@ -34,6 +34,9 @@ class TVqTCPConnection : public TVqComponent {
   int ReadReply(int accepted = -1);
 
   bool Connected();
+  // An open handler that is still connected. Unlike Connected(), bytes left over from a
+  // closed connection do not count: they must not keep a new connection from opening.
+  bool ConnectionOpen() { return ioHandler_ && ioHandler_->Opened() && Connected(); }
   // With notifyPeer, says goodbye first (DisconnectNotifyPeer, never raising); then, if the handler is
   // open, closes it between hsDisconnecting, OnDisconnected and hsDisconnected.
   virtual void Disconnect(bool notifyPeer = true);
