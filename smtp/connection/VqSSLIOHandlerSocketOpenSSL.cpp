@@ -1,6 +1,10 @@
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
 
+#include <openssl/x509.h>
+
+#include "smtp/connection/VqSSLContext.h"
 #include "smtp/connection/VqSSLErrors.h"
+#include "smtp/connection/VqSSLSocket.h"
 #include "smtp/connection/VqSocketError.h"
 
 namespace {
@@ -36,6 +40,13 @@ struct TVqSSLCallbacks {
     return ok && accepted ? 1 : 0;
   }
 };
+
+TVqSSLIOHandlerSocketOpenSSL::TVqSSLIOHandlerSocketOpenSSL() = default;
+
+// TLS goes before the socket it runs on.
+TVqSSLIOHandlerSocketOpenSSL::~TVqSSLIOHandlerSocketOpenSSL() = default;
+
+bool TVqSSLIOHandlerSocketOpenSSL::TLSRunning() const { return !plainMode_ && ssl_ != nullptr; }
 
 void TVqSSLIOHandlerSocketOpenSSL::Open() {
   ssl_.reset();

@@ -3,16 +3,18 @@
 // builds its TLS context while still plain; switching PlainMode off (after the server
 // accepted STARTTLS) runs the client handshake, in which the server's certificate must
 // chain to a trusted root and be issued for Host.
-#include <openssl/x509.h>
-
+//
+// The library's headers stay out of this one: they declare names (UI) that clash with ours.
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "smtp/connection/VqSSLContext.h"
 #include "smtp/connection/VqSSLIOHandlerSocketBase.h"
 #include "smtp/connection/VqSSLOptions.h"
-#include "smtp/connection/VqSSLSocket.h"
+
+class TVqSSLContext;
+class TVqSSLSocket;
+typedef struct x509_st X509;
 
 class TVqSSLIOHandlerSocketOpenSSL : public TVqSSLIOHandlerSocketBase {
  public:
@@ -22,6 +24,9 @@ class TVqSSLIOHandlerSocketOpenSSL : public TVqSSLIOHandlerSocketBase {
   // Asked for each certificate of the server's chain after the library's own check.
   // It can refuse a certificate (return false), never accept one the check refused.
   std::function<bool(X509* certificate, bool ok, int depth, int error)> OnVerifyPeer;
+
+  TVqSSLIOHandlerSocketOpenSSL();
+  ~TVqSSLIOHandlerSocketOpenSSL() override;
 
   // Connects unencrypted, then prepares the TLS context; starts TLS at once when
   // PlainMode is false (implicit TLS).
@@ -39,7 +44,7 @@ class TVqSSLIOHandlerSocketOpenSSL : public TVqSSLIOHandlerSocketBase {
 
  private:
   void CreateContext();
-  bool TLSRunning() const { return !plainMode_ && ssl_ != nullptr; }
+  bool TLSRunning() const;
 
   std::unique_ptr<TVqSSLContext> context_;
   std::unique_ptr<TVqSSLSocket> ssl_;
