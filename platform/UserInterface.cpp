@@ -6,7 +6,7 @@ namespace {
 TUserInterface* current = nullptr;
 }
 
-TUserInterface& UI() {
+TUserInterface& UserInterface() {
   if (current == nullptr) throw std::logic_error("no user interface installed");
   return *current;
 }

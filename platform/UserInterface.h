@@ -30,6 +30,7 @@ class TUserInterface {
   virtual void EndSendRun() = 0;
   // Status text and bar position of the progress view; processes pending messages too.
   virtual void ShowProgress(const std::string& text, int position) = 0;
+  // Sets the bar's maximum and puts the bar back to 0.
   virtual void SetProgressMaximum(int64_t maximum) = 0;
   virtual void HideProgressBar() = 0;
   // What closing the progress window during a transfer does; an empty action clears it.
@@ -37,5 +38,6 @@ class TUserInterface {
 };
 
 // The implementation in use for this process. Set once at start-up (and by tests).
-TUserInterface& UI();
+// (Not named UI: OpenSSL declares a type of that name.)
+TUserInterface& UserInterface();
 void SetUI(TUserInterface* ui);

@@ -1,0 +1,145 @@
+#include "send/Composition.h"
+
+#include <cctype>
+#include <cstdio>
+#include <unistd.h>
+
+#include "app/LogFile.h"
+#include "app/RunState.h"
+#include "platform/FileUtils.h"
+#include "platform/TempFile.h"
+#include "send/HtmlToText.h"
+#include "send/SendLog.h"
+
+namespace {
+
+constexpr const char* kMakerAddress = "https://velquint.org";
+constexpr const char* kMessageIdTail = "A9I8H6L1ABHW678H832@local";
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+// Splits at CR LF, CR and LF; a line end at the very end opens no further line.
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+void AddTextParts(TVqMessage& message, const std::string& body) {
+  std::string choice;
+  for (char c : MailRequest.contentType) choice += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (choice != "text/plain" && choice != "text/html") return;
+  // Part 0 opens an empty alternative level; its body (the plain rendering of HTML) is
+  // prepared but never written.
+  TVqText& alternative = message.Parts.Add<TVqText>(SplitLines(choice == "text/html" ? HtmlToText(body) : body));
+  alternative.SetContentType("multipart/alternative");
+  alternative.SetContentTransfer("quoted-printable");
+  alternative.SetContentDisposition("inline");
+  TVqText& text = message.Parts.Add<TVqText>(SplitLines(body));
+  text.SetContentType(choice);
+  text.SetContentTransfer("quoted-printable");
+  text.SetContentDisposition("inline");
+}
+
+// Writes the message once to learn its size. Failures only leave the size smaller or 0;
+// the same failure shows again when the message is sent.
+void MeasureMessage(TVqMessage& message) {
+  std::string path = MakeTempFileName();
+  if (!path.empty()) {
+    try {
+      message.WriteToFile(path, false);
+    } catch (const std::exception&) {
+    }
+  }
+  if (path.empty() || !FileExists(path)) {
+    LogLine("   Mailsize:" + std::to_string(mailSize));
+    return;
+  }
+  mailSize = FileSizeOf(path);
+  if (RunFlags.logEnabled) {
+    LogLine("   EmailMessage als temp. Datei gespeichert in:\"" + path + "\"");
+  } else {
+    ::unlink(path.c_str());  // only the log would ever point at it
+  }
+  LogLine("   Mailsize:" + std::to_string(mailSize));
+}
+
+}  // namespace
+
+std::string NormalizeAddresses(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == ' ') continue;
+    out += c == ';' ? ',' : c;
+  }
+  return out;
+}
+
+std::string MakeMessageId(const std::tm& t) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return std::string("<vlq") + digits + kMessageIdTail + ">";
+}
+
+std::string MailerHeaderLine() { return "X-Mailer: Velquint " + versionText + " - " + kMakerAddress; }
+
+void ClearMessage(TVqMessage& message) {
+  message.Reset();
+  mailSize = 0;
+}
+
+void AddMailerLine(TVqMessage& message) { message.AddHeaderLine(MailerHeaderLine()); }
+
+void ComposeContent(TVqMessage& message, const TMailAccount& account, const std::string* singleAddress) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  message.SetMessageId(MakeMessageId(local));
+  message.Date = now;
+
+  message.From().Name = account.SenderRealname;
+  message.From().Address = account.SenderEmail;
+
+  message.Recipients.SetAddressesText(singleAddress ? *singleAddress : NormalizeAddresses(MailRequest.mailTo));
+  std::string id = message.MessageId();
+  LogLine("   Messages-ID: <" + id.substr(1, id.size() - 2) + ">");
+  LogLine("   From:" + account.SenderEmail);
+  LogLine("   Mailto:" + message.Recipients.AddressesText());
+
+  message.CCList.SetAddressesText(NormalizeAddresses(MailRequest.mailCC));
+  message.BccList.SetAddressesText(NormalizeAddresses(MailRequest.mailBCC));
+  message.Subject = MailRequest.subject;
+  message.ReplyTo.SetAddressesText(account.SenderEmail);
+  LogLine("   CC:" + message.CCList.AddressesText());
+  LogLine("   BCC:" + message.BccList.AddressesText());
+
+  message.SetContentType("multipart/alternative");
+  AddTextParts(message, JoinLines(MailRequest.bodyLines));
+
+  if (!MailRequest.attachments.empty()) {
+    for (const std::string& path : MailRequest.attachments) {
+      LogLine("   Attachement:" + path);
+      message.Parts.Add<TVqAttachmentFile>(path);
+      message.ContentDisposition = "inline";
+    }
+    message.SetContentType("multipart/mixed");
+  }
+
+  MeasureMessage(message);
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+#include "app/LogFile.h"
+#include "app/RunState.h"
+
+// A line of the send run's trace, written only while logging is on.
+inline void LogLine(const std::string& text) {
+  if (RunFlags.logEnabled) WriteLog(text);
+}

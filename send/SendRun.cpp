@@ -1,0 +1,277 @@
+#include "send/SendRun.h"
+
+#include <exception>
+
+#include "app/RunState.h"
+#include "accounts/AccountStore.h"
+#include "app/Utilities.h"
+#include "platform/UserInterface.h"
+#include "sasl/VqSASLCRAM.h"
+#include "sasl/VqSASLLogin.h"
+#include "sasl/VqSASLOneTime.h"
+#include "sasl/VqSASLPlain.h"
+#include "sasl/VqSASLSingleResponse.h"
+#include "send/Composition.h"
+#include "send/SendComponents.h"
+#include "send/SendLog.h"
+#include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
+
+namespace {
+
+constexpr const char* kCaption = "Velquint - Hinweis";
+bool sendRunActive = false;
+int progressPosition = 0;  // the bar's position, kept for texts that leave it unchanged
+
+void Progress(const std::string& text) { UserInterface().ShowProgress(text, progressPosition); }
+
+void Progress(const std::string& text, int position) {
+  progressPosition = position;
+  UserInterface().ShowProgress(text, position);
+}
+
+void ConnectEvents(TVqSMTP& smtp) {
+  smtp.OnStatus = [](TVqComponent*, TVqStatus, const std::string& text) {
+    LogLine("    SMTP.Status : " + text);
+    Progress(text);
+  };
+  smtp.OnConnected = [](TVqComponent*) {
+    LogLine("    SMTP.Connected : Connected");
+    Progress("Connected");
+  };
+  smtp.OnDisconnected = [](TVqComponent*) {
+    RunFlags.transferFinished = true;
+    LogLine("    SMTP.Disonnected : Disonnected");
+    Progress("Disonnected");
+  };
+  smtp.OnWorkBegin = [](TVqComponent*, TWorkMode, int64_t total) {
+    LogLine("    SMTP.WorkBegin : (" + std::to_string(total) + " Bytes )");
+    Progress("WorkBegin : AWorkCountMax : (" + std::to_string(total) + " Bytes )");
+  };
+  smtp.OnWork = [](TVqComponent*, TWorkMode, int64_t count) {
+    LogLine("    SMTP.Work : Sende ... (" + std::to_string(count) + " Bytes gesendet)");
+    if (mailSize > 0) {
+      int position = static_cast<int32_t>(static_cast<uint32_t>(count));
+      Progress("Sende ... (" + std::to_string(count) + " Bytes  von " + std::to_string(mailSize) + " gesendet)",
+               position > 0 ? position : progressPosition);
+    } else {
+      Progress("Sende ... (" + std::to_string(count) + " Bytes gesendet)");
+    }
+  };
+  smtp.OnWorkEnd = [](TVqComponent*, TWorkMode) {
+    RunFlags.sentOk = true;
+    RunFlags.transferFinished = true;
+    LogLine("    SMTP.WorkEnd : ");
+    Progress("");
+  };
+}
+
+TSendComponents& Components() {
+  static bool eventsConnected = false;
+  TSendComponents& components = SendComponents();
+  if (!eventsConnected) {
+    ConnectEvents(components.SMTP);
+    eventsConnected = true;
+  }
+  return components;
+}
+
+// Settings 2 to 6: time-outs, server and login of the account.
+void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account) {
+  smtp.SetReadTimeout(readTimeout);
+  smtp.SetConnectTimeout(readTimeout);
+  smtp.SetPort(static_cast<uint16_t>(account.SMTPPort));
+  smtp.SetHost(account.SMTPServer);
+  smtp.Username = account.SMTPUser;
+  smtp.Password = account.SMTPPass;
+  smtp.AuthType = account.SMTPAuth;
+}
+
+template <class Mechanism>
+void AddMechanism(TSendComponents& c, bool withCredentials) {
+  auto mechanism = std::make_unique<Mechanism>();
+  if constexpr (std::is_base_of_v<TVqSASLUserPass, Mechanism>) {
+    if (withCredentials) mechanism->SetUserPassProvider(c.userPass.get());
+  }
+  c.SMTP.SASLMechanisms.Add(mechanism.get());
+  c.mechanisms.push_back(std::move(mechanism));
+}
+
+// Settings 7 to 12: a new verifying TLS handler, the login helpers, STARTTLS required.
+void ConfigureTransport(TSendComponents& c, const TMailAccount& account) {
+  auto tls = std::make_unique<TVqSSLIOHandlerSocketOpenSSL>();
+  tls->MaxLineAction = maException;
+  tls->SSLOptions.SetMethod(sslvSSLv23);
+  tls->SSLOptions.Mode = sslmClient;
+  tls->SSLOptions.VerifyMode = 0;
+  tls->SSLOptions.VerifyDepth = 0;
+  c.SMTP.SetIOHandler(std::move(tls));
+
+  // The previous mail's mechanisms leave the list as they are destroyed.
+  c.mechanisms.clear();
+  c.userPass = std::make_unique<TVqUserPassProvider>();
+  c.userPass->Username = c.SMTP.Username;
+  c.userPass->Password = c.SMTP.Password;
+  AddMechanism<TVqSASLCRAMSHA1>(c, true);
+  AddMechanism<TVqSASLCRAMMD5>(c, true);
+  AddMechanism<TVqSASLSKey>(c, true);
+  AddMechanism<TVqSASLOTP>(c, true);
+  AddMechanism<TVqSASLAnonymous>(c, false);
+  AddMechanism<TVqSASLExternal>(c, false);
+  AddMechanism<TVqSASLLogin>(c, true);
+  AddMechanism<TVqSASLPlain>(c, true);
+
+  c.SMTP.SetUseTLS(utUseRequireTLS);
+  c.SMTP.UseEhlo = true;
+  c.SMTP.SetPort(static_cast<uint16_t>(account.SMTPPort));
+}
+
+void ReportFailure(const std::string& message) {
+  LogLine("    SMTP.Sendmail : Error:" + message);
+  RunFlags.sentOk = false;
+  Progress(message, 0);
+  if (!RunFlags.silent) ShowMessageBox("Folgender Fehler ist aufgetreten:\r" + message, kCaption);
+  Progress("", 0);
+}
+
+// Connects, delivers and judges the outcome; every error is reported, none escapes.
+bool Transfer(TSendComponents& c) {
+  try {
+    LogLine("   Starte SMTP.Sendmail");
+    c.SMTP.ConnectAndGreet();
+    c.SMTP.Deliver(c.Message);
+    // The client raises its work-end before Deliver returns; one pass lets the
+    // windows catch up. A transfer that never finished counts as not sent.
+    UserInterface().ProcessMessages();
+    bool sent = RunFlags.transferFinished && RunFlags.sentOk;
+    if (sent) {
+      LogLine("    SMTP.Sendmail : OK");
+    } else {
+      LogLine("    SMTP.Sendmail : Error:" + c.SMTP.LastReply().Summary());
+    }
+    Progress("", 0);
+    return sent;
+  } catch (const std::exception& e) {
+    ReportFailure(e.what());
+    return false;
+  }
+}
+
+bool SendMail(const std::string* singleAddress) {
+  TSendComponents& c = Components();
+  RunFlags.sentOk = false;
+  ClearMessage(c.Message);
+  c.SMTP.SetIOHandler(nullptr);
+  LogLine("  Starte SendMail");
+
+  if (MailRequest.accountIndex < 0 || MailRequest.accountIndex >= AccountCount()) {
+    // Nothing is composed or sent without an account.
+    LogLine("   Bitte Account auswählen.");
+    if (!RunFlags.silent) ShowMessageBox("Bitte Account auswählen.", kCaption);
+    LogLine("  Ende SendMail");
+    return false;
+  }
+  const TMailAccount& account = AccountTable[MailRequest.accountIndex];
+  ConfigureAccount(c.SMTP, account);
+
+  AddMailerLine(c.Message);
+  LogLine("   SMTPServer:" + account.SMTPServer);
+  LogLine("   SMTPUsername : " + account.SMTPUser);
+  LogLine("   SMTPAuthenticationType : " + AuthenticationTypeName(account.SMTPAuth));
+  LogLine("   SMTPPort : " + std::to_string(account.SMTPPort));
+  ComposeContent(c.Message, account, singleAddress);
+
+  if (mailSize == 0) UserInterface().HideProgressBar();
+  UserInterface().SetProgressMaximum(mailSize);
+  progressPosition = 0;
+
+  bool sent = false;
+  try {
+    ConfigureTransport(c, account);
+    sent = Transfer(c);
+  } catch (...) {
+    try {
+      c.SMTP.QuitAndClose(true);
+    } catch (...) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
+  c.SMTP.QuitAndClose(true);
+  LogLine("  Ende SendMail");
+  return sent;
+}
+
+void NotSentBox() {
+  if (!RunFlags.silent) ShowMessageBox("Die Email konnte NICHT versendet werden.", kCaption);
+}
+
+// The single To addresses of a per-recipient run. Empty entries (two separators in a row,
+// a trailing separator) are left out, since each would send one mail to everyone; when
+// nothing but empty entries remains, the one empty entry gives the mail to CC and BCC.
+std::vector<std::string> RecipientList() {
+  std::string to = MailRequest.mailTo;
+  if (!to.empty() && to.back() == ';') to.pop_back();
+  std::vector<std::string> entries;
+  SplitText(NormalizeAddresses(to), ',', '#', entries);
+  std::vector<std::string> list;
+  for (std::string& entry : entries) {
+    if (!entry.empty()) list.push_back(std::move(entry));
+  }
+  if (list.empty()) list.emplace_back();
+  return list;
+}
+
+void RunSend() {
+  const bool perRecipient = MailRequest.oneMailPerRecipient;
+  std::vector<std::string> recipients;
+  if (perRecipient) recipients = RecipientList();
+
+  UserInterface().BeginSendRun();
+  UserInterface().ProcessMessages();
+  RunFlags.transferFinished = false;
+  LogLine(std::string(81, '='));
+  LogLine("Velquint " + versionText + " - Debuglog");
+  LogLine(std::string(81, '='));
+  LogLine("Starte DoSending");
+
+  bool allSent = true;
+  if (perRecipient) {
+    LogLine(" DoSending (OneMailPerReceipt=true)");
+    for (const std::string& address : recipients) {
+      LogLine(" DoSending (Start OneMailPerReceipt: " + address + ")");
+      RunFlags.transferFinished = false;
+      bool sent = SendMail(address.empty() ? nullptr : &address);
+      if (!sent) NotSentBox();
+      allSent = allSent && sent;
+      LogLine(" DoSending (Ende OneMailPerReceipt: " + address + ")");
+    }
+  } else {
+    LogLine(" DoSending (OneMailPerReceipt=false)");
+    allSent = SendMail(nullptr);
+    if (!allSent) NotSentBox();
+  }
+
+  UserInterface().EndSendRun();
+  LogLine("Ende DoSending");
+  // The run counts as sent only when every mail went out.
+  RunFlags.sentOk = allSent;
+}
+
+}  // namespace
+
+TSendComponents& SendComponents() {
+  static TSendComponents components;
+  return components;
+}
+
+void DoSending() {
+  if (sendRunActive) return;  // one send run at a time
+  sendRunActive = true;
+  try {
+    RunSend();
+  } catch (...) {
+    sendRunActive = false;
+    throw;
+  }
+  sendRunActive = false;
+}
