@@ -1,0 +1,102 @@
+// SASL login through the SMTP client against a real SMTP server (aiosmtpd), over STARTTLS,
+// with the mechanism list the send run builds.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "message/VqMessage.h"
+#include "sasl/VqSASLCRAM.h"
+#include "sasl/VqSASLLogin.h"
+#include "sasl/VqSASLOneTime.h"
+#include "sasl/VqSASLPlain.h"
+#include "sasl/VqSASLSingleResponse.h"
+#include "sasl/VqUserPassProvider.h"
+#include "smtp/VqSMTP.h"
+#include "smtp/connection/VqReplySMTP.h"
+#include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
+#include "tests/sasl/LocalSmtpServer.h"
+#include "tests/support/TestPki.h"
+
+namespace {
+
+// A client set up as the send run sets it up for an account with SASL authentication.
+struct SASLClient {
+  TVqSMTP smtp;
+  TVqUserPassProvider provider;
+  TVqSASLCRAMSHA1 cramSha1;
+  TVqSASLCRAMMD5 cramMd5;
+  TVqSASLSKey skey;
+  TVqSASLOTP otp;
+  TVqSASLAnonymous anonymous;
+  TVqSASLExternal external;
+  TVqSASLLogin login;
+  TVqSASLPlain plain;
+  TVqMessage message;
+
+  SASLClient(int port, const std::string& user, const std::string& password) {
+    provider.Username = user;
+    provider.Password = password;
+    for (TVqSASLUserPass* m : std::initializer_list<TVqSASLUserPass*>{&cramSha1, &cramMd5, &skey, &otp, &login, &plain})
+      m->SetUserPassProvider(&provider);
+    for (TVqSASL* m : std::initializer_list<TVqSASL*>{&cramSha1, &cramMd5, &skey, &otp, &anonymous, &external, &login, &plain})
+      smtp.SASLMechanisms.Add(m);
+
+    auto handler = std::make_unique<TVqSSLIOHandlerSocketOpenSSL>();
+    handler->SSLOptions.SetMethod(sslvSSLv23);
+    handler->SSLOptions.Mode = sslmClient;
+    handler->SSLOptions.RootCertFile = TestPki::Get().CaCertFile();
+    smtp.SetIOHandler(std::move(handler));
+    smtp.SetUseTLS(utUseRequireTLS);
+    smtp.SetHost("127.0.0.1");
+    smtp.SetPort(port);
+    smtp.SetReadTimeout(10000);
+    smtp.AuthType = satSASL;
+    smtp.Username = user;
+    smtp.Password = password;
+
+    message.From().Address = "sender@example.org";
+    message.Subject = "SASL";
+    message.Body = {"Hello"};
+    message.Recipients.Add().Address = "one@example.org";
+  }
+
+  void Send() {
+    smtp.ConnectAndGreet();
+    try {
+      smtp.Deliver(message);
+    } catch (...) {
+      smtp.QuitAndClose();
+      throw;
+    }
+    smtp.QuitAndClose();
+  }
+};
+
+// Credentials travel as UTF-8 bytes, which is how the server reads them.
+const char* const kPassword = "p\xc3\xa4sswort\xe2\x82\xac";
+
+TEST(SASLRealServer, LogsInWithWhatTheServerOffers) {
+  // All three offered: PLAIN goes first. Then the servers that offer a single mechanism.
+  for (const char* offered : {"PLAIN,LOGIN,CRAM-MD5", "LOGIN", "CRAM-MD5"}) {
+    SCOPED_TRACE(offered);
+    LocalSmtpServer server("tester", kPassword, offered);
+    SASLClient client(server.Port(), "tester", kPassword);
+    EXPECT_NO_THROW(client.Send());
+    EXPECT_EQ(server.Messages().size(), 1u);
+  }
+}
+
+TEST(SASLRealServer, WrongPasswordRaisesTheFirstRefusal) {
+  LocalSmtpServer server("tester", kPassword, "PLAIN,LOGIN,CRAM-MD5");
+  SASLClient client(server.Port(), "tester", "wrong");
+  try {
+    client.Send();
+    FAIL() << "the server accepted a wrong password";
+  } catch (const EVqSMTPReplyError& e) {
+    EXPECT_EQ(e.ReplyCode(), 535);
+  }
+  EXPECT_TRUE(server.Messages().empty());
+}
+
+}  // namespace
