@@ -17,15 +17,28 @@ std::string WrapHeaderLine(std::string_view line, size_t width) {
   result.reserve(n + n / 16);
   size_t pos = 1, col = 1, lineStart = 1, breakPos = 0;
   bool inQuote = false, existingBreak = false;
+  // A comma inside an encoded word ("=?charset?Q?a,b?=") is text, not a break point:
+  // breaking there would tear the word apart.
+  // Its four question marks: after "=", after the charset, after the letter, before "=".
+  bool inEncodedWord = false;
+  int questionMarks = 0;
   while (pos <= n) {
     char c = line[pos - 1];
+    if (!inEncodedWord && c == '=' && pos < n && line[pos] == '?') {
+      inEncodedWord = true;
+      questionMarks = 0;
+    } else if (inEncodedWord && c == '?') {
+      inEncodedWord = ++questionMarks < 4;
+    } else if (c == ' ' || c == '\t') {
+      inEncodedWord = false;
+    }
     if (c == '\r' && !inQuote) {
       if (SameText(line.substr(pos - 1, kBreakText.size()), kBreakText)) {
         existingBreak = true;
         pos += kBreakText.size() - 1;
         breakPos = pos;
       }
-    } else if (IsBreakChar(c) && !inQuote) {
+    } else if (IsBreakChar(c) && !inQuote && !(c == ',' && inEncodedWord)) {
       breakPos = pos;
     } else if (c == '"') {
       inQuote = !inQuote;

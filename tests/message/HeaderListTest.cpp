@@ -74,6 +74,12 @@ TEST(HeaderListTest, LineWithoutBreakPointStaysLongUntilTheNextOne) {
   EXPECT_EQ(lines, (std::vector<std::string>{"X-Long:", " " + word, " tail"}));
 }
 
+TEST(HeaderListTest, EncodedWordsAreNotBrokenAtTheirCommas) {
+  std::string word = "=?UTF-8?Q?=D0=9F=D1=80=D0=B8=D0=B2=D0=B5=D1=82,_=D0=BC=D0=B8=D1=80!_?=";
+  std::vector<std::string> lines = FoldLine("Subject: " + word + ", x" + std::string(70, 'y'));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Subject:", " " + word + ",", " x" + std::string(70, 'y')}));
+}
+
 TEST(HeaderListTest, ExistingBreaksAreKept) {
   std::vector<std::string> lines = FoldLine("Subject: =?a?Q?x?=\r\n =?a?Q?y?=");
   EXPECT_EQ(lines, (std::vector<std::string>{"Subject: =?a?Q?x?=", " =?a?Q?y?="}));
