@@ -131,3 +131,12 @@ std::string PeerClient::StartTls(const std::string& host)
   ERR_clear_error();
   return verify != X509_V_OK ? X509_verify_cert_error_string(verify) : "handshake failed";
 }
+
+std::string PeerClient::Secure()
+{
+  const bool plainDone = ReadReply().starts_with("220 ") && Command("EHLO client.test").starts_with("250") &&
+                         Command("STARTTLS").starts_with("220 ");
+  if (!plainDone || !StartTls().empty())
+    return {};
+  return Command("EHLO client.test");
+}

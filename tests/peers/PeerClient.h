@@ -27,6 +27,9 @@ public:
   // Verified handshake for `host`; returns "" or the verification error.
   std::string StartTls(const std::string& host = "localhost");
   void CloseNow();
+  // Reads the greeting and sends EHLO, then STARTTLS with a verified handshake for
+  // "localhost", then EHLO again: returns that last reply, or "" when a step failed.
+  std::string Secure();
 
   // How the last read ended.
   enum class End { None, Closed, Reset, TimedOut };

@@ -15,21 +15,11 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::StartsWith;
 
-// Greeting, EHLO, STARTTLS with a verified handshake and EHLO again; returns the last EHLO reply.
-std::string OpenSecured(PeerClient& client)
-{
-  EXPECT_THAT(client.ReadReply(), StartsWith("220 "));
-  EXPECT_THAT(client.Command("EHLO client.test"), HasSubstr("250 STARTTLS"));
-  EXPECT_THAT(client.Command("STARTTLS"), StartsWith("220 "));
-  EXPECT_EQ(client.StartTls(), "");
-  return client.Command("EHLO client.test");
-}
-
 TEST(ScriptedServerTest, WillingServerTakesAMailOverVerifiedStartTls)
 {
   ScriptedServer server(ServerScript::Happy());
   PeerClient client(server.Port());
-  EXPECT_THAT(OpenSecured(client), HasSubstr("250 AUTH PLAIN LOGIN CRAM-MD5"));
+  EXPECT_THAT(client.Secure(), HasSubstr("250 AUTH PLAIN LOGIN CRAM-MD5"));
   EXPECT_THAT(client.Command("AUTH PLAIN AHVzZXIAcGFzcw=="), StartsWith("235 "));
   EXPECT_THAT(client.Command("MAIL FROM:<a@example.org>"), StartsWith("250 "));
   EXPECT_THAT(client.Command("RCPT TO:<b@example.org>"), StartsWith("250 "));
@@ -199,7 +189,7 @@ TEST(ScriptedServerTest, DiscardModeCountsBodiesOfSuccessiveConnections)
   const std::string body = std::string(300000, 'a') + "\r\n..\r\n";
   for (int connection = 0; connection < 2; ++connection) {
     PeerClient client(server.Port());
-    OpenSecured(client);
+    ASSERT_THAT(client.Secure(), StartsWith("250"));
     for (int mail = 0; mail < 2; ++mail) {
       EXPECT_THAT(client.Command("DATA"), StartsWith("354 "));
       client.Write(body);

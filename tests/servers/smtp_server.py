@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""Local SMTP server for tests and the demonstration run.
+
+STARTTLS is required before anything but EHLO/NOOP/QUIT, AUTH is required before
+MAIL, and only the given user and password are accepted (PLAIN, LOGIN, CRAM-MD5;
+--mechanisms chooses which are offered). Each message goes to OUTPUT/message-NNNNNN.eml
+as received (dot-unstuffing undone, CRLF line ends) with its envelope in
+OUTPUT/message-NNNNNN.json, written after the .eml. Binds 127.0.0.1 only.
+
+When ready it prints the port on stdout and, with --ready-file, writes it there too.
+SIGTERM or SIGINT stops it.
+
+    /usr/bin/python3 smtp_server.py --cert server.crt --key server.key \
+        --output DIR --user tester --password secret [--port 0] [--ready-file FILE]
+"""
+
+import argparse
+import asyncio
+import hashlib
+import hmac
+import json
+import logging
+import os
+import secrets
+import signal
+import socket
+import ssl
+import sys
+import time
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+MECHANISMS = ("PLAIN", "LOGIN", "CRAM-MD5")
+
+
+def write_atomically(path, data):
+    temporary = path + ".part"
+    with open(temporary, "wb") as out:
+        out.write(data)
+    os.replace(temporary, path)
+
+
+def verdict(accepted):
+    # handled=False lets aiosmtpd answer a refusal with "535 5.7.8 Authentication credentials invalid".
+    return AuthResult(success=accepted, handled=False)
+
+
+class MailStore:
+    """Saves each accepted message with its envelope; checks the one account."""
+
+    def __init__(self, output, user, password):
+        self.output = output
+        self.user = user.encode()
+        self.password = password.encode()
+        self.count = 0
+
+    def credentials_match(self, user, password):
+        return hmac.compare_digest(user, self.user) & hmac.compare_digest(password, self.password)
+
+    def authenticator(self, server, session, envelope, mechanism, auth_data):
+        accepted = isinstance(auth_data, LoginPassword) and self.credentials_match(auth_data.login, auth_data.password)
+        return verdict(accepted)
+
+    async def auth_CRAM__MD5(self, server, args):
+        if len(args) > 1:
+            return AuthResult(success=False, handled=False, message="501 5.5.2 CRAM-MD5 takes no initial response")
+        challenge = "<%d.%d@localhost>" % (secrets.randbelow(10 ** 9), int(time.time()))
+        response = await server.challenge_auth(challenge)
+        if not isinstance(response, bytes):
+            return AuthResult(success=False, handled=True)  # cancelled or not base64: answered already
+        user, _, digest = response.rpartition(b" ")
+        expected = hmac.new(self.password, challenge.encode(), hashlib.md5).hexdigest().encode()
+        return verdict(hmac.compare_digest(user, self.user) & hmac.compare_digest(digest, expected))
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        base = os.path.join(self.output, "message-%06d" % self.count)
+        write_atomically(base + ".eml", envelope.original_content)
+        side = {
+            "mail_from": envelope.mail_from,
+            "rcpt_tos": envelope.rcpt_tos,
+            "mail_options": envelope.mail_options,
+            "rcpt_options": envelope.rcpt_options,
+        }
+        write_atomically(base + ".json", json.dumps(side, indent=1).encode())
+        return "250 2.0.0 Message accepted for delivery"
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description="Local STARTTLS + AUTH SMTP server for tests.")
+    parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--output", required=True, help="directory for received messages")
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--mechanisms", default=",".join(MECHANISMS),
+                        help="comma-separated subset of " + ", ".join(MECHANISMS))
+    parser.add_argument("--ready-file", help="gets the port once the server listens")
+    parser.add_argument("--verbose", action="store_true", help="log the dialogue to stderr")
+    arguments = parser.parse_args()
+    offered = [m.strip().upper() for m in arguments.mechanisms.split(",") if m.strip()]
+    unknown = set(offered) - set(MECHANISMS)
+    if unknown:
+        parser.error("unknown mechanisms: " + ", ".join(sorted(unknown)))
+    arguments.offered = offered
+    return arguments
+
+
+async def serve(arguments):
+    os.makedirs(arguments.output, exist_ok=True)
+    tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    tls.load_cert_chain(arguments.cert, arguments.key)
+    store = MailStore(arguments.output, arguments.user, arguments.password)
+    loop = asyncio.get_running_loop()
+
+    def session():
+        return SMTP(store, hostname="localhost", tls_context=tls, require_starttls=True,
+                    auth_required=True, auth_require_tls=True, authenticator=store.authenticator,
+                    auth_exclude_mechanism=[m for m in MECHANISMS if m not in arguments.offered],
+                    data_size_limit=512 * 1024 * 1024, loop=loop)
+
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", arguments.port))
+    server = await loop.create_server(session, sock=listener)
+    port = listener.getsockname()[1]
+
+    stopped = asyncio.Event()
+    for number in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(number, stopped.set)
+    if arguments.ready_file:
+        write_atomically(arguments.ready_file, b"%d\n" % port)
+    print(port, flush=True)
+    async with server:
+        await stopped.wait()
+
+
+def main():
+    arguments = parse_arguments()
+    # aiosmtpd logs every session at INFO and a deprecation warning per login.
+    logging.basicConfig(level=logging.DEBUG if arguments.verbose else logging.ERROR, stream=sys.stderr)
+    asyncio.run(serve(arguments))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,66 @@
+#pragma once
+// The real STARTTLS server for end-to-end tests: tests/servers/smtp_server.py (Debian's
+// aiosmtpd under /usr/bin/python3) on 127.0.0.1 and a free port, started by the
+// constructor (which waits until it listens) and stopped by the destructor.
+// STARTTLS is required, then AUTH with the one account of the options; every message
+// is stored. Clients must trust the test CA: TestPki::Get().TrustInEnvironment().
+//
+//   SmtpTestServer server;                      // user "tester", password kPassword
+//   ... send through 127.0.0.1:server.Port() or localhost:server.Port() ...
+//   ASSERT_TRUE(server.WaitForMessages(1));
+//   StoredMail mail = server.Messages().at(0);  // mail.content as received
+#include "tests/support/TestPki.h"
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct SmtpTestServerOptions
+{
+  static constexpr const char* kUser = "tester";
+  static constexpr const char* kPassword = "S3cret-pass";
+
+  std::string user = kUser;
+  std::string password = kPassword;
+  std::vector<std::string> mechanisms = {"PLAIN", "LOGIN", "CRAM-MD5"};  // offered after STARTTLS
+  TestCertificate certificate;  // empty: the test PKI's server certificate
+};
+
+struct StoredMail
+{
+  std::string file;                     // the .eml file, for parsers outside the test
+  std::string content;                  // the message as received (dots unstuffed, CRLF)
+  std::string sender;                   // envelope MAIL FROM address
+  std::vector<std::string> recipients;  // envelope RCPT TO addresses in order
+};
+
+class SmtpTestServer
+{
+public:
+  // Throws std::runtime_error with the server's output when it does not come up in time.
+  explicit SmtpTestServer(SmtpTestServerOptions options = {});
+  ~SmtpTestServer();
+  SmtpTestServer(const SmtpTestServer&) = delete;
+  SmtpTestServer& operator=(const SmtpTestServer&) = delete;
+
+  int Port() const { return port_; }
+  const std::string& OutputDir() const { return outputDir_; }
+  const SmtpTestServerOptions& Options() const { return options_; }
+
+  // The messages stored so far, in the order they arrived.
+  std::vector<StoredMail> Messages() const;
+  bool WaitForMessages(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // What the server wrote to stdout and stderr so far.
+  std::string Log() const;
+
+private:
+  void Stop();
+  std::vector<std::string> StoredEnvelopes() const;  // the .json files, sorted
+
+  SmtpTestServerOptions options_;
+  std::string workDir_;
+  std::string outputDir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
