@@ -1,0 +1,342 @@
+#include "accounts/unitAccounts.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "accounts/Account.h"
+#include "accounts/AccountStore.h"
+#include "platform/IniProfile.h"
+#include "platform/ProgramPaths.h"
+#include "platform/UserInterface.h"
+#include "platform/qt/MessageBoxes.h"
+#include "platform/qt/QtText.h"
+#include "platform/qt/SlotGuard.h"
+#include "platform/qt/WindowLook.h"
+
+namespace {
+
+constexpr const char* kNoticeCaption = "Velquint - Hinweis";
+constexpr const char* kQuestionCaption = "Velquint - Sicherheitsabfrage";
+
+// The port text as a number; nullopt when it is not an integer.
+std::optional<int> PortNumber(const QString& text) {
+  bool ok = false;
+  const int value = text.toInt(&ok, 10);
+  return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setFixedSize(130, 30);
+  button->setAutoDefault(false);
+  return button;
+}
+
+QLineEdit* LineEdit(const char* name, QWidget* parent, bool password = false) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setFixedWidth(180);
+  if (password) edit->setEchoMode(QLineEdit::Password);
+  return edit;
+}
+
+QComboBox* ComboBox(const char* name, const QStringList& items, QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->setObjectName(name);
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->addItems(items);
+  combo->setFixedWidth(180);
+  return combo;
+}
+
+}  // namespace
+
+TfrmAccounts::TfrmAccounts(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmAccounts");
+  SetFixedDialogFlags(this);
+
+  GroupBox2 = new QGroupBox("Account-Liste", this);
+  GroupBox2->setFixedWidth(150);
+  listAccounts = new QListWidget(GroupBox2);
+  listAccounts->setObjectName("listAccounts");
+  (new QVBoxLayout(GroupBox2))->addWidget(listAccounts);
+
+  cmdNewAccount = Button("&Neuer Account", "cmdNewAccount", this);
+  cmdSaveAccount = Button("Account &Speichern", "cmdSaveAccount", this);
+  cmdEdAccount = Button("Account &Bearbeiten", "cmdEdAccount", this);
+  cmdCancel = Button("&Abbrechen", "cmdCancel", this);
+  cmdDelAccount = Button("Account &löschen", "cmdDelAccount", this);
+  cmdOK = Button("S&chliessen", "cmdOK", this);
+  cmdOK->setFixedSize(96, 27);
+  cmdOK->setDefault(true);
+
+  auto* buttons = new QVBoxLayout;
+  buttons->addSpacing(14);
+  for (QPushButton* button : {cmdNewAccount, cmdSaveAccount, cmdEdAccount, cmdCancel, cmdDelAccount})
+    buttons->addWidget(button);
+  buttons->addStretch(1);
+
+  auto* columns = new QHBoxLayout;
+  columns->addWidget(GroupBox2);
+  columns->addLayout(buttons);
+  columns->addWidget(BuildSettings(), 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  bottom->addWidget(cmdOK);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(columns, 1);
+  layout->addLayout(bottom);
+
+  SetTabOrder();
+  ConnectEditing();
+  setFixedSize(std::max(616, sizeHint().width()), std::max(335, sizeHint().height()));
+}
+
+QGroupBox* TfrmAccounts::BuildSettings() {
+  grpSettings = new QGroupBox("Account-Einstellungen", this);
+  edAccountname = LineEdit("edAccountname", grpSettings);
+  edSMTPServer = LineEdit("edSMTPServer", grpSettings);
+  edSMTPPort = LineEdit("edSMTPPort", grpSettings);
+  comboEncryption = ComboBox("comboEncryption", {"Keine", "SSL/TLS", "STARTTLS"}, grpSettings);
+  comboSMTPAuth = ComboBox("comboSMTPAuth", {"satNone", "satDefault", "satSASL"}, grpSettings);
+  edSMTPUser = LineEdit("edSMTPUser", grpSettings);
+  edSMTPPass = LineEdit("edSMTPPass", grpSettings, true);
+  edSMTPPass2 = LineEdit("edSMTPPass2", grpSettings, true);
+  edSenderRealname = LineEdit("edSenderRealname", grpSettings);
+  edSenderEmail = LineEdit("edSenderEmail", grpSettings);
+
+  auto* grid = new QGridLayout(grpSettings);
+  grid->setVerticalSpacing(3);
+  int row = 0;
+  auto add = [&](const char* caption, QWidget* field) {
+    auto* label = new QLabel(caption, grpSettings);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(110);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row, 1);
+    ++row;
+    return label;
+  };
+  add("Account-Name", edAccountname);
+  add("SMTP-Server", edSMTPServer);
+  add("SMTP-Port", edSMTPPort);
+  // The encryption choice is kept in the file but not offered: every connection uses STARTTLS.
+  lbEncryption = add("Verschlüsselung", comboEncryption);
+  lbEncryption->hide();
+  comboEncryption->hide();
+  add("Identifikation", comboSMTPAuth);
+  add("Benutzername", edSMTPUser);
+  add("Passwort", edSMTPPass);
+  add("Passwortwiederholung", edSMTPPass2);
+  add("Absender-Realname", edSenderRealname);
+  add("Absender-Email", edSenderEmail);
+  grid->setRowStretch(row, 1);
+  return grpSettings;
+}
+
+void TfrmAccounts::SetTabOrder() {
+  const QList<QWidget*> order = {listAccounts, cmdNewAccount, cmdSaveAccount, cmdEdAccount, cmdCancel,
+                                 cmdDelAccount, edAccountname, edSMTPServer, edSMTPPort, comboSMTPAuth,
+                                 edSMTPUser, edSMTPPass, edSMTPPass2, edSenderRealname, edSenderEmail,
+                                 comboEncryption, cmdOK};
+  for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TfrmAccounts::ConnectEditing() {
+  // Every keystroke goes straight into the record shown.
+  auto edited = [this](QLineEdit* edit, std::string TMailAccount::*field) {
+    ConnectGuarded(edit, &QLineEdit::textChanged, this, [this, edit, field] {
+      if (!showing_ && HasCurrent()) AccountTable[CurrentAccount].*field = FromQ(edit->text());
+    });
+  };
+  edited(edAccountname, &TMailAccount::Accountname);
+  edited(edSMTPServer, &TMailAccount::SMTPServer);
+  edited(edSMTPUser, &TMailAccount::SMTPUser);
+  edited(edSMTPPass, &TMailAccount::SMTPPass);
+  edited(edSenderRealname, &TMailAccount::SenderRealname);
+  edited(edSenderEmail, &TMailAccount::SenderEmail);
+  ConnectGuarded(edSMTPPort, &QLineEdit::textChanged, this, [this] {
+    if (!showing_ && HasCurrent()) AccountTable[CurrentAccount].SMTPPort = PortNumber(edSMTPPort->text()).value_or(25);
+  });
+  ConnectGuarded(comboSMTPAuth, &QComboBox::currentIndexChanged, this, [this] { StoreAuthChoice(); });
+  ConnectGuarded(comboSMTPAuth, &QComboBox::editTextChanged, this, [this] {
+    // A typed item name chooses that item; any other text leaves the choice alone.
+    const int match = comboSMTPAuth->findText(comboSMTPAuth->currentText(), Qt::MatchFixedString);
+    if (match >= 0 && match != comboSMTPAuth->currentIndex()) comboSMTPAuth->setCurrentIndex(match);
+  });
+
+  ConnectGuarded(listAccounts, &QListWidget::currentRowChanged, this, [this] { listAccountsClick(); });
+  ConnectGuarded(cmdNewAccount, &QPushButton::clicked, this, [this] { cmdNewAccountClick(); });
+  ConnectGuarded(cmdEdAccount, &QPushButton::clicked, this, [this] { cmdEdAccountClick(); });
+  ConnectGuarded(cmdSaveAccount, &QPushButton::clicked, this, [this] { cmdSaveAccountClick(); });
+  ConnectGuarded(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancelClick(); });
+  ConnectGuarded(cmdDelAccount, &QPushButton::clicked, this, [this] { cmdDelAccountClick(); });
+  ConnectGuarded(cmdOK, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TfrmAccounts::ShowAccountList() {
+  showing_ = true;
+  listAccounts->clear();
+  for (const TMailAccount& account : AccountTable) listAccounts->addItem(ToQ(account.Accountname));
+  showing_ = false;
+}
+
+bool TfrmAccounts::HasCurrent() const { return CurrentAccount >= 0 && CurrentAccount < AccountCount(); }
+
+void TfrmAccounts::ShowAccount(bool editMode) {
+  EditMode = editMode;
+  grpSettings->setEnabled(EditMode);
+  cmdSaveAccount->setEnabled(EditMode);
+  cmdCancel->setEnabled(EditMode);
+  listAccounts->setEnabled(!EditMode);
+  cmdNewAccount->setEnabled(!EditMode);
+  cmdEdAccount->setEnabled(!EditMode);
+  cmdDelAccount->setEnabled(!EditMode);
+  cmdOK->setEnabled(true);
+
+  // With no record at all the fields stay empty.
+  const TMailAccount shown = HasCurrent() ? AccountTable[CurrentAccount] : TMailAccount{};
+  showing_ = true;
+  edAccountname->setText(ToQ(shown.Accountname));
+  edSMTPServer->setText(ToQ(shown.SMTPServer));
+  edSMTPPort->setText(HasCurrent() ? QString::number(shown.SMTPPort) : QString());
+  comboSMTPAuth->setCurrentIndex(static_cast<int>(shown.SMTPAuth));
+  edSMTPUser->setText(ToQ(shown.SMTPUser));
+  edSMTPPass->setText(ToQ(shown.SMTPPass));
+  edSMTPPass2->setText(ToQ(shown.SMTPPass));
+  edSenderRealname->setText(ToQ(shown.SenderRealname));
+  edSenderEmail->setText(ToQ(shown.SenderEmail));
+  comboEncryption->setCurrentIndex(shown.Encryption >= 0 && shown.Encryption <= 2 ? shown.Encryption : -1);
+  showing_ = false;
+}
+
+bool TfrmAccounts::ValidateAccount() {
+  auto plain = [this](const char* text) {
+    ShowPlainMessage(this, text);
+    return false;
+  };
+  auto notice = [](const char* text) {
+    UserInterface().ShowMessageBox(text, kNoticeCaption);
+    return false;
+  };
+  if (edAccountname->text().isEmpty()) return plain("Bitte Accounname eingeben.");
+  if (edSMTPServer->text().isEmpty()) return plain("Bitte SMTP-Server eingeben.");
+  if (edSMTPPort->text().isEmpty()) return plain("Bitte SMTP-Port eingeben.");
+  if (!PortNumber(edSMTPPort->text())) return notice("Die Portnummer muss nummerisch sein.");
+  const int auth = comboSMTPAuth->currentIndex();
+  if (auth == 1 || auth == 2) {
+    if (edSMTPUser->text().isEmpty()) return plain("Bitte Benutzername eingeben.");
+    if (edSMTPPass->text().isEmpty() || edSMTPPass2->text().isEmpty())
+      return plain("Bitte Passwort und Passwortwiederholung eingeben.");
+    if (edSMTPPass->text() != edSMTPPass2->text())
+      return notice("Die Passwortwiederholung stimmt nicht mit dem Passwort überein.");
+  }
+  if (edSenderRealname->text().isEmpty()) return plain("Bitte Absendername eingeben.");
+  const QString email = edSenderEmail->text();
+  if (email.isEmpty()) {
+    return UserInterface().AskQuestion("Soll wirklich keine Absender-Emailadresse eingetragen werden?", kQuestionCaption,
+                            kStyleYesNo) == kAnswerYes;
+  }
+  if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.')))
+    return notice("Bitte geben Sie eine gültige Emailadresse ein.");
+  return true;
+}
+
+void TfrmAccounts::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  Guarded([this] { FormShow(); });
+}
+
+void TfrmAccounts::FormShow() {
+  setWindowTitle("Velquint - Accountbearbeitung");
+  CenterOnScreen(this);
+  ReloadAndShowFirst();
+}
+
+void TfrmAccounts::ReloadAndShowFirst() {
+  EditMode = false;
+  LoadAccounts();
+  ShowAccountList();
+  showing_ = true;
+  listAccounts->setCurrentRow(listAccounts->count() > 0 ? 0 : -1);
+  showing_ = false;
+  CurrentAccount = listAccounts->currentRow();
+  ShowAccount(false);
+}
+
+void TfrmAccounts::listAccountsClick() {
+  if (showing_) return;
+  CurrentAccount = listAccounts->currentRow();
+  ShowAccount(false);
+}
+
+void TfrmAccounts::cmdNewAccountClick() {
+  TMailAccount fresh;
+  fresh.SMTPPort = 0;  // a new record starts zeroed
+  AccountTable.push_back(fresh);
+  CurrentAccount = AccountCount() - 1;
+  ShowAccount(true);
+}
+
+void TfrmAccounts::cmdEdAccountClick() {
+  if (HasCurrent()) ShowAccount(true);
+}
+
+void TfrmAccounts::cmdSaveAccountClick() {
+  if (!EditMode || !ValidateAccount()) return;
+  SaveAccounts();
+  ReloadAndShowFirst();
+}
+
+void TfrmAccounts::cmdCancelClick() {
+  if (EditMode) ReloadAndShowFirst();
+}
+
+void TfrmAccounts::cmdDelAccountClick() {
+  if (EditMode || !HasCurrent()) return;
+  const std::string name = AccountTable[CurrentAccount].Accountname;
+  if (UserInterface().AskQuestion("Soll der Account \"" + name + "\" wirklich gelöscht werden?", kQuestionCaption,
+                       kStyleYesNo) != kAnswerYes)
+    return;
+  EraseIniSection(IniFilePath, kAccountSectionPrefix + name);
+  ReloadAndShowFirst();
+}
+
+void TfrmAccounts::StoreAuthChoice() {
+  const int index = comboSMTPAuth->currentIndex();
+  if (showing_ || !HasCurrent() || index < 0 || index > 2) return;
+  AccountTable[CurrentAccount].SMTPAuth = static_cast<TVqSMTPAuthenticationType>(index);
+}
+
+void TfrmAccounts::closeEvent(QCloseEvent* event) {
+  // Unsaved input must be saved or cancelled first; otherwise the dialog always ends with OK.
+  event->ignore();
+  Guarded([this] {
+    if (EditMode)
+      UserInterface().ShowMessageBox("Speichern Sie bitte zuerst Ihre Eingaben.", kNoticeCaption);
+    else
+      accept();
+  });
+}
+
+void TfrmAccounts::keyPressEvent(QKeyEvent* event) {
+  // Escape presses "Abbrechen" instead of closing the dialog.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (cmdCancel->isEnabled()) cmdCancel->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TfrmAccounts::reject() { close(); }

@@ -1,0 +1,33 @@
+// Built into the executable, not into the window module: the module does not link the
+// core, it uses the executable's copy (one AccountTable, one MailRequest). Naming here
+// every core routine the windows call makes the linker keep it in the executable, which
+// exports it to the module when it is loaded.
+#include "accounts/AccountStore.h"
+#include "app/RunState.h"
+#include "platform/AsciiText.h"
+#include "platform/IniProfile.h"
+#include "platform/ProgramPaths.h"
+#include "platform/TextFile.h"
+#include "platform/UserInterface.h"
+#if __has_include("send/SendRun.h")
+#include "send/SendRun.h"
+#define VQ_HAVE_SEND_RUN
+#endif
+
+[[gnu::used]] const void* const kWindowModuleImports[] = {
+    reinterpret_cast<const void*>(&LoadAccounts),
+    reinterpret_cast<const void*>(&SaveAccounts),
+    reinterpret_cast<const void*>(&SetAccountsLoadedHandler),
+    reinterpret_cast<const void*>(&EraseIniSection),
+    reinterpret_cast<const void*>(&ReadTextFileLines),
+    reinterpret_cast<const void*>(&CompareTextAscii),
+#ifdef VQ_HAVE_SEND_RUN
+    reinterpret_cast<const void*>(&DoSending),
+#endif
+    reinterpret_cast<const void*>(&UserInterface),
+    &IniFilePath,
+    &RunFlags,
+    &MailRequest,
+    &AccountTable,
+    &versionText,
+};

@@ -1,0 +1,78 @@
+#include "platform/qt/QtFrontEnd.h"
+
+#include <QApplication>
+
+#include "accounts/AccountStore.h"
+#include "accounts/unitAccounts.h"
+#include "platform/qt/MessageBoxes.h"
+#include "platform/qt/QtText.h"
+#include "platform/qt/WindowLook.h"
+#include "send/unitHelp.h"
+#include "send/unitMain.h"
+#include "send/unitProcess.h"
+
+TQtFrontEnd::TQtFrontEnd() = default;
+
+TQtFrontEnd::TQtFrontEnd(std::unique_ptr<QApplication> application) : application_(std::move(application)) {}
+
+TQtFrontEnd::~TQtFrontEnd() { SetAccountsLoadedHandler(nullptr); }
+
+void TQtFrontEnd::ShowMessageBox(const std::string& text, const std::string& caption) {
+  QtShowMessageBox(text, caption);
+}
+
+int TQtFrontEnd::AskQuestion(const std::string& text, const std::string& caption, int style) {
+  return QtAskQuestion(text, caption, style);
+}
+
+void TQtFrontEnd::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TQtFrontEnd::CreateWindows() {
+  // The main window ends the program; a closed progress window must not.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  frmMain_ = std::make_unique<TfrmMain>();
+  frmAccounts_ = std::make_unique<TfrmAccounts>(frmMain_.get());
+  frmHelp_ = std::make_unique<TfrmHelp>(frmMain_.get());
+  frmProcess_ = std::make_unique<TfrmProcess>();
+  frmMain_->SetDialogs(frmAccounts_.get(), frmHelp_.get());
+  SetAccountsLoadedHandler([this] { AccountsLoaded(); });
+}
+
+void TQtFrontEnd::AccountsLoaded() {
+  frmMain_->ShowAccounts();
+  frmAccounts_->ShowAccountList();
+}
+
+void TQtFrontEnd::SetTitles(const std::string& applicationTitle, const std::string& mainWindowTitle) {
+  QGuiApplication::setApplicationDisplayName(ToQ(applicationTitle));
+  frmMain_->setWindowTitle(ToQ(mainWindowTitle));
+}
+
+void TQtFrontEnd::RequestChanged() { frmMain_->ShowRequest(); }
+
+int TQtFrontEnd::RunMessageLoop() {
+  frmMain_->show();
+  CenterOnScreen(frmMain_.get());
+  return QApplication::exec();
+}
+
+void TQtFrontEnd::BeginSendRun() {
+  frmMain_->hide();
+  frmProcess_->show();
+  CenterOnScreen(frmProcess_.get());
+  frmProcess_->raise();
+  QCoreApplication::processEvents();
+}
+
+void TQtFrontEnd::EndSendRun() {
+  frmProcess_->SetCancelAction(nullptr);
+  frmProcess_->hide();
+}
+
+void TQtFrontEnd::ShowProgress(const std::string& text, int position) { frmProcess_->ShowProgress(text, position); }
+
+void TQtFrontEnd::SetProgressMaximum(int64_t maximum) { frmProcess_->SetProgressMaximum(maximum); }
+
+void TQtFrontEnd::HideProgressBar() { frmProcess_->HideProgressBar(); }
+
+void TQtFrontEnd::SetCancelAction(std::function<void()> action) { frmProcess_->SetCancelAction(std::move(action)); }

@@ -1,0 +1,57 @@
+#include "tests/gui/WindowFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "accounts/Account.h"
+#include "app/RunState.h"
+#include "platform/ProgramPaths.h"
+
+void TWindowTest::SetUp() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  directory = std::filesystem::temp_directory_path() /
+              ("vq-gui-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+  std::filesystem::remove_all(directory);
+  std::filesystem::create_directories(directory);
+  IniFilePath = directory + "/Velquint.ini";
+  RunFlags = {};
+  MailRequest = {};
+  AccountTable.clear();
+  versionText = "Version 1.4.9.0";
+  frontEnd = std::make_unique<TQtFrontEnd>();
+  SetUI(frontEnd.get());
+  frontEnd->CreateWindows();
+  frontEnd->SetTitles("Velquint", "Velquint - " + versionText);
+}
+
+void TWindowTest::TearDown() {
+  frontEnd.reset();
+  SetUI(nullptr);
+  std::filesystem::remove_all(directory);
+}
+
+void TWindowTest::WriteIni(const std::string& text) { WriteFile("Velquint.ini", text); }
+
+std::string TWindowTest::ReadIni() const {
+  std::ifstream in(IniFilePath, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string TWindowTest::WriteFile(const std::string& name, const std::string& content) {
+  const std::string path = directory + "/" + name;
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+std::string AccountsIni(std::initializer_list<const char*> names) {
+  std::string text;
+  for (const char* name : names) {
+    text += std::string("[ACCOUNT-") + name + "]\nSMTPServer=smtp." + name +
+            ".example\nSMTPPort=25\nSMTPAuthentification=satNone\nSenderRealname=Real " + name +
+            "\nSenderEmail=" + name + "@example.org\n";
+  }
+  return text;
+}
