@@ -7,7 +7,7 @@ void TVqIOHandlerSocket::Open() {
   socket_.CloseSocket();
   if (Host.empty() || Port == 0) return;
   socket_.AllocateSocket(Binding.IPVersion);
-  socket_.Bind(Binding.BoundIP, Binding.BoundPort, Binding.ReuseSocket);
+  socket_.Bind(Binding.BoundIP, Binding.BoundPort, Binding.BoundPortMin, Binding.BoundPortMax, Binding.ReuseSocket);
   socket_.SetUseNagle(Binding.UseNagle);
   std::string address = Host;
   if (!VqIsIPAddress(Host, Binding.IPVersion)) {

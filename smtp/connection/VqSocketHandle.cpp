@@ -68,14 +68,25 @@ void TVqSocketHandle::AllocateSocket(TVqIPVersion ipVersion) {
   useNagle_ = true;
 }
 
-void TVqSocketHandle::Bind(const std::string& ip, uint16_t port, TVqReuseSocket reuse) {
+void TVqSocketHandle::Bind(const std::string& ip, uint16_t port, uint16_t portMin, uint16_t portMax,
+                           TVqReuseSocket reuse) {
   int on = reuse == rsTrue ? 1 : 0;
   if (setsockopt(handle_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) < 0) VqRaiseOSError(errno);
+  bool bound = false;
+  if (port == 0 && portMin > 0 && portMax >= portMin) {
+    for (unsigned candidate = portMin; !bound && candidate <= portMax; ++candidate)
+      bound = TryBind(ip, static_cast<uint16_t>(candidate));
+  } else {
+    bound = TryBind(ip, port);
+  }
+  if (!bound) throw EVqCouldNotBindSocket("Could not bind socket. Address and port are already in use.");
+  ReadAddresses();
+}
+
+bool TVqSocketHandle::TryBind(const std::string& ip, uint16_t port) {
   sockaddr_storage address;
   socklen_t length = MakeAddress(ipVersion_, ip, port, address);
-  if (bind(handle_, reinterpret_cast<sockaddr*>(&address), length) < 0)
-    throw EVqCouldNotBindSocket("Could not bind socket. Address and port are already in use.");
-  ReadAddresses();
+  return bind(handle_, reinterpret_cast<sockaddr*>(&address), length) == 0;
 }
 
 void TVqSocketHandle::SetUseNagle(bool useNagle) {

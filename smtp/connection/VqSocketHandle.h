@@ -18,9 +18,10 @@ class TVqSocketHandle {
 
   // A fresh TCP stream socket of the family; an allocated one is closed first.
   void AllocateSocket(TVqIPVersion ipVersion);
-  // Binds to ip (empty: any local address) and port (0: chosen by the system).
-  // Address reuse is on only for rsTrue. Raises EVqCouldNotBindSocket.
-  void Bind(const std::string& ip, uint16_t port, TVqReuseSocket reuse);
+  // Binds to ip (empty: any local address) and port; with port 0 to the first free port
+  // of portMin..portMax, or without such a range to one the system chooses. Address
+  // reuse is on only for rsTrue. Raises EVqCouldNotBindSocket.
+  void Bind(const std::string& ip, uint16_t port, uint16_t portMin, uint16_t portMax, TVqReuseSocket reuse);
   // Sets TCP_NODELAY to the inverse of useNagle, only when it differs from the value last applied.
   void SetUseNagle(bool useNagle);
   // Connects to a literal address. timeoutMs 0: a plain blocking connect; -1: waits
@@ -49,6 +50,7 @@ class TVqSocketHandle {
   uint16_t PeerPort() const { return peerPort_; }
 
  private:
+  bool TryBind(const std::string& ip, uint16_t port);
   void WaitForConnect(int timeoutMs);
   void ReadAddresses();
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -236,6 +237,29 @@ TEST_F(TlsHandler, RecordThatNeverCompletesIsReadTimeoutNotAHang) {
   const auto start = Clock::now();
   EXPECT_THROW(client.ReceiveNonEmptyLine(), EVqReadTimeout);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+  client.Close();
+}
+
+TEST_F(TlsHandler, WriteToAPeerThatStopsReadingTimesOut) {
+  OwnTlsServer server(pki.Server());
+  server.Start([](SSL*, int peer) {
+    int small = 65536;  // fixed buffers fill at once; self-tuned ones keep taking bytes for seconds
+    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    pollfd hangUp{peer, POLLRDHUP, 0};
+    poll(&hangUp, 1, 10000);  // reads nothing until the client hangs up
+  });
+  Client client("localhost", server.Port(), 300);
+  client.ReachStartTls();
+  client.SetPlainMode(false);
+  int small = 65536;
+  setsockopt(client.Socket().Handle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  const std::string block(1 << 20, 'x');
+  try {
+    for (int i = 0; i < 256; ++i) client.Write(block);
+    FAIL() << "the peer took 256 MiB without reading";
+  } catch (const EVqOpenSSLAPISSLError& error) {
+    EXPECT_EQ(error.Message(), "Socket Error # 10060\r\nConnection timed out.");
+  }
   client.Close();
 }
 

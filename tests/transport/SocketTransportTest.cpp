@@ -131,25 +131,37 @@ TEST(SocketTransport, LocalhostInAnyCaseIsLoopbackAndStatusNamesBoth) {
 
 TEST(SocketTransport, BindsToTheGivenAddressAndPortOrFails) {
   LocalListener listener;
-  uint16_t freePort = UnusedPort();
-  Handler handler("127.0.0.1", listener.Port());
-  handler.Binding.BoundIP = "127.0.0.1";
-  handler.Binding.BoundPort = freePort;
-  handler.Open();
-  uint16_t seenPort = 0;
-  int accepted = listener.Accept(&seenPort);
-  EXPECT_EQ(seenPort, freePort);
-  EXPECT_EQ(handler.Socket().Port(), freePort);
-  close(accepted);
-
-  Handler taken("127.0.0.1", listener.Port());
-  taken.Binding.BoundIP = "127.0.0.1";
-  taken.Binding.BoundPort = listener.Port();  // the listener holds it
-  try {
-    taken.Open();
-    FAIL() << "bound";
-  } catch (const EVqCouldNotBindSocket& error) {
-    EXPECT_EQ(error.Message(), "Could not bind socket. Address and port are already in use.");
+  const uint16_t taken = listener.Port();
+  const uint16_t kFree = 1;  // stands for a fresh unused port (a used one lingers in TIME_WAIT)
+  struct Case {
+    uint16_t port, portMin, portMax;
+    bool bound;
+  };
+  for (const Case& c : {Case{kFree, 0, 0, true}, Case{0, kFree, kFree, true}, Case{taken, 0, 0, false},
+                        Case{0, taken, taken, false}}) {
+    const uint16_t free = UnusedPort();
+    auto port = [&](uint16_t value) { return value == kFree ? free : value; };
+    Handler handler("127.0.0.1", listener.Port());
+    handler.Binding.BoundIP = "127.0.0.1";
+    handler.Binding.BoundPort = port(c.port);
+    handler.Binding.BoundPortMin = port(c.portMin);
+    handler.Binding.BoundPortMax = port(c.portMax);
+    if (!c.bound) {
+      try {
+        handler.Open();
+        ADD_FAILURE() << "bound to a port in use";
+      } catch (const EVqCouldNotBindSocket& error) {
+        EXPECT_EQ(error.Message(), "Could not bind socket. Address and port are already in use.");
+      }
+      continue;
+    }
+    handler.Open();
+    uint16_t seenPort = 0;
+    int accepted = listener.Accept(&seenPort);
+    EXPECT_EQ(seenPort, free);
+    EXPECT_EQ(handler.Socket().Port(), free);
+    handler.Close();
+    close(accepted);
   }
 }
 
