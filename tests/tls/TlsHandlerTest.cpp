@@ -112,6 +112,28 @@ TEST_F(TlsHandler, EachBadCertificateFailsTheHandshakeWithItsReason) {
   }
 }
 
+TEST_F(TlsHandler, VerifyPeerCallbackCanRefuseButNeverAccept) {
+  struct Case {
+    TestCertificate certificate;
+    bool answer;
+    std::string reason;
+  };
+  for (const Case& c : {Case{pki.Server(), false, "application verification failure"},
+                        Case{pki.SelfSigned(), true, "self-signed certificate"}}) {
+    ScriptedServer server(UpToStartTls().Send("220 Go").StartTls(c.certificate));
+    Client client("localhost", server.Port());
+    int asked = 0;
+    client.OnVerifyPeer = [&](X509* certificate, bool, int, int) {
+      EXPECT_NE(certificate, nullptr);
+      ++asked;
+      return c.answer;
+    };
+    client.ReachStartTls();
+    EXPECT_THAT(HandshakeFailure(client), HasSubstr(c.reason));
+    EXPECT_GT(asked, 0);
+  }
+}
+
 TEST_F(TlsHandler, RootCertFileAddsATrustedRoot) {
   unsetenv("SSL_CERT_FILE");
   for (bool withRoot : {false, true}) {
