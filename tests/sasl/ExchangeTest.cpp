@@ -10,13 +10,9 @@
 #include "sasl/VqSASLCRAM.h"
 #include "sasl/VqSASLEntries.h"
 #include "sasl/VqSASLExceptions.h"
-#include "sasl/VqSASLLogin.h"
-#include "sasl/VqSASLOneTime.h"
-#include "sasl/VqSASLPlain.h"
-#include "sasl/VqSASLSingleResponse.h"
-#include "sasl/VqUserPassProvider.h"
 #include "smtp/connection/VqReplySMTP.h"
 #include "smtp/connection/VqTCPClient.h"
+#include "tests/sasl/SendRunMechanisms.h"
 #include "tests/support/ScriptedServer.h"
 
 namespace {
@@ -33,31 +29,20 @@ struct Credentials {
 
 std::string B64(const std::string& bytes) { return TVqEncoderMIME().EncodeBytes(bytes); }
 
-// The eight mechanisms in the order the send run adds them, so PLAIN is tried first.
-struct SendRunMechanisms {
-  TVqUserPassProvider provider;
-  TVqSASLCRAMSHA1 cramSha1;
-  TVqSASLCRAMMD5 cramMd5;
-  TVqSASLSKey skey;
-  TVqSASLOTP otp;
-  TVqSASLAnonymous anonymous;
-  TVqSASLExternal external;
-  TVqSASLLogin login;
-  TVqSASLPlain plain;
+// The send run's mechanisms with a list of their own.
+struct SendRunList : SendRunMechanisms {
   TVqSASLEntries list;
-
-  SendRunMechanisms(std::string user, std::string password) {
-    provider.Username = std::move(user);
-    provider.Password = std::move(password);
-    for (TVqSASLUserPass* m : std::initializer_list<TVqSASLUserPass*>{&cramSha1, &cramMd5, &skey, &otp, &login, &plain})
-      m->SetUserPassProvider(&provider);
-    for (TVqSASL* m : std::initializer_list<TVqSASL*>{&cramSha1, &cramMd5, &skey, &otp, &anonymous, &external, &login, &plain})
-      list.Add(m);
+  SendRunList(std::string user, std::string password) : SendRunMechanisms(std::move(user), std::move(password)) {
+    AddTo(list);
   }
 };
 
 // A server that greets; the test adds the rest of its script.
-ServerScript Greeting() { return std::move(ServerScript().Send("220 test")); }
+ServerScript Greeting() {
+  ServerScript script;
+  script.Send("220 test");
+  return script;
+}
 
 // A client connected to a scripted server that has greeted it.
 class ScriptedLogin {
@@ -101,7 +86,7 @@ std::string CramMd5Line(const std::string& user, const std::string& password, co
 }
 
 TEST(SASLExchange, EveryCandidateRefusedRaisesTheFirstRefusal) {
-  SendRunMechanisms mechanisms("test", "1234");
+  SendRunList mechanisms("test", "1234");
   ScriptedLogin login(Greeting()
                           .Expect("AUTH PLAIN AHRlc3QAMTIzNA==").Send("535 5.7.8 PLAIN refused")
                           .Expect("AUTH LOGIN dGVzdA==").Send("334 " + B64("Password:"))
@@ -151,7 +136,7 @@ TEST(SASLExchange, SuccessfulExchanges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SendRunMechanisms mechanisms(c.credentials.user, c.credentials.password);
+    SendRunList mechanisms(c.credentials.user, c.credentials.password);
     ScriptedLogin login(c.script);
     EXPECT_NO_THROW(login.Run(mechanisms.list, c.capabilities));
     EXPECT_THAT(login.Transcript(), ElementsAreArray(c.sent));
@@ -159,7 +144,7 @@ TEST(SASLExchange, SuccessfulExchanges) {
 }
 
 TEST(SASLExchange, EmptyContinuationIsAnEmptyChallenge) {
-  SendRunMechanisms mechanisms("tim", "pw");
+  SendRunList mechanisms("tim", "pw");
   ScriptedLogin login(Greeting().Expect("AUTH CRAM-MD5").Send("334").Expect("").Send("535 5.7.8 no digest"));
   EXPECT_THROW(login.Run(mechanisms.list, {"AUTH CRAM-MD5"}), EVqSMTPReplyError);
   EXPECT_THAT(login.Transcript(), ElementsAre("AUTH CRAM-MD5", ""));
@@ -181,7 +166,7 @@ TEST(SASLExchange, OneTimePasswordChallenges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.challenge);
-    SendRunMechanisms mechanisms("user", "This is a test.");
+    SendRunList mechanisms("user", "This is a test.");
     const std::string command = "AUTH " + c.mechanism + " " + B64("user");
     ScriptedLogin login(
         Greeting().Expect(command).Send("334 " + B64(c.challenge)).Expect(B64(c.response)).Send("235 ok"));
@@ -194,13 +179,13 @@ TEST(SASLExchange, OneTimePasswordChallenges) {
 // candidate gets its AUTH command.
 TEST(SASLExchange, MechanismAndConnectionErrorsPassThrough) {
   {
-    SendRunMechanisms mechanisms("user", "pw");
+    SendRunList mechanisms("user", "pw");
     ScriptedLogin login(Greeting().Expect("AUTH OTP dXNlcg==").Send("334 " + B64("otp-md6 99 TeSt")));
     EXPECT_THROW(login.Run(mechanisms.list, {"AUTH OTP CRAM-MD5"}), EVqOTPUnknownMethod);
     EXPECT_THAT(login.Transcript(), ElementsAre("AUTH OTP dXNlcg=="));
   }
   {
-    SendRunMechanisms mechanisms("test", "1234");
+    SendRunList mechanisms("test", "1234");
     ScriptedLogin login(Greeting().Expect("AUTH PLAIN AHRlc3QAMTIzNA==").Close());
     EXPECT_THROW(login.Run(mechanisms.list, kPlainLoginCram), EVqException);
     EXPECT_THAT(login.Transcript(), ElementsAre("AUTH PLAIN AHRlc3QAMTIzNA=="));
@@ -227,7 +212,7 @@ TEST(SASLExchange, RefusedBeforeAnyCommand) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SendRunMechanisms mechanisms(c.user, "pw");
+    SendRunList mechanisms(c.user, "pw");
     TVqSASLEntries emptyEntries;
     emptyEntries.Add();
     emptyEntries.Add();

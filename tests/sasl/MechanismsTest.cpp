@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include <memory>
 #include <string>
 
 #include "sasl/VqDigest.h"

@@ -6,16 +6,11 @@
 #include <string>
 
 #include "message/VqMessage.h"
-#include "sasl/VqSASLCRAM.h"
-#include "sasl/VqSASLLogin.h"
-#include "sasl/VqSASLOneTime.h"
-#include "sasl/VqSASLPlain.h"
-#include "sasl/VqSASLSingleResponse.h"
-#include "sasl/VqUserPassProvider.h"
 #include "smtp/VqSMTP.h"
 #include "smtp/connection/VqReplySMTP.h"
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
 #include "tests/sasl/LocalSmtpServer.h"
+#include "tests/sasl/SendRunMechanisms.h"
 #include "tests/support/TestPki.h"
 
 namespace {
@@ -23,25 +18,11 @@ namespace {
 // A client set up as the send run sets it up for an account with SASL authentication.
 struct SASLClient {
   TVqSMTP smtp;
-  TVqUserPassProvider provider;
-  TVqSASLCRAMSHA1 cramSha1;
-  TVqSASLCRAMMD5 cramMd5;
-  TVqSASLSKey skey;
-  TVqSASLOTP otp;
-  TVqSASLAnonymous anonymous;
-  TVqSASLExternal external;
-  TVqSASLLogin login;
-  TVqSASLPlain plain;
+  SendRunMechanisms mechanisms;
   TVqMessage message;
 
-  SASLClient(int port, const std::string& user, const std::string& password) {
-    provider.Username = user;
-    provider.Password = password;
-    for (TVqSASLUserPass* m : std::initializer_list<TVqSASLUserPass*>{&cramSha1, &cramMd5, &skey, &otp, &login, &plain})
-      m->SetUserPassProvider(&provider);
-    for (TVqSASL* m : std::initializer_list<TVqSASL*>{&cramSha1, &cramMd5, &skey, &otp, &anonymous, &external, &login, &plain})
-      smtp.SASLMechanisms.Add(m);
-
+  SASLClient(int port, const std::string& user, const std::string& password) : mechanisms(user, password) {
+    mechanisms.AddTo(smtp.SASLMechanisms);
     auto handler = std::make_unique<TVqSSLIOHandlerSocketOpenSSL>();
     handler->SSLOptions.SetMethod(sslvSSLv23);
     handler->SSLOptions.Mode = sslmClient;
