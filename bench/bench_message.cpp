@@ -80,7 +80,9 @@ int WriteAttachment(const char* attachment, const char* output) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("seconds %.3f\npeak_rss_kb %ld\n", seconds, usage.ru_maxrss);
+  auto cpuSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  std::printf("seconds %.3f\ncpu_seconds %.3f\npeak_rss_kb %ld\n", seconds,
+              cpuSeconds(usage.ru_utime) + cpuSeconds(usage.ru_stime), usage.ru_maxrss);
   return 0;
 }
 

@@ -20,16 +20,20 @@ echo "== Message with a ${megabytes} MiB attachment written to a file =="
 head -c "${megabytes}M" /dev/urandom > "$work/attachment.bin"
 cat "$work/attachment.bin" > /dev/null  # both runs start with the file in the page cache
 
-start=$(date +%s.%N)
-base64 -w76 "$work/attachment.bin" > "$work/base64.out"
-end=$(date +%s.%N)
-reference=$(echo "$end - $start" | bc)
+# Wall time on a quiet machine; CPU time (user + system) stays fair when others load it.
+TIMEFORMAT='%R %U %S'
+read -r reference_wall user system < <({ time base64 -w76 "$work/attachment.bin" > "$work/base64.out"; } 2>&1)
+reference_cpu=$(echo "$user + $system" | bc)
 rm -f "$work/base64.out"
 
 result="$("$bench" --write-attachment "$work/attachment.bin" "$work/mail.eml")"
-ours=$(echo "$result" | awk '/^seconds/ {print $2}')
+ours_wall=$(echo "$result" | awk '/^seconds/ {print $2}')
+ours_cpu=$(echo "$result" | awk '/^cpu_seconds/ {print $2}')
 rss=$(echo "$result" | awk '/^peak_rss_kb/ {print $2}')
-printf 'base64 -w76:        %8.3f s\n' "$reference"
-printf 'WriteToFile:        %8.3f s  (%.2fx base64 -w76; goal at most 1.5x)\n' "$ours" "$(echo "$ours / $reference" | bc -l)"
-printf 'peak resident:      %8.1f MB (goal under 32 MB)\n' "$(echo "$rss / 1024" | bc -l)"
-printf 'message file:       %8d bytes\n' "$(stat -c %s "$work/mail.eml")"
+printf '%-14s %9s %9s\n' "" "wall s" "cpu s"
+printf '%-14s %9.3f %9.3f\n' "base64 -w76" "$reference_wall" "$reference_cpu"
+printf '%-14s %9.3f %9.3f\n' "WriteToFile" "$ours_wall" "$ours_cpu"
+printf 'ratio to base64 -w76: %.2fx wall, %.2fx cpu (goal at most 1.5x)\n' \
+  "$(echo "$ours_wall / $reference_wall" | bc -l)" "$(echo "$ours_cpu / $reference_cpu" | bc -l)"
+printf 'peak resident: %.1f MB (goal under 32 MB); message file: %d bytes\n' \
+  "$(echo "$rss / 1024" | bc -l)" "$(stat -c %s "$work/mail.eml")"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "message/TextRoutines.h"
 #include "message/VqMessageClient.h"
 #include "smtp/connection/VqIOHandlerStream.h"
 
