@@ -96,7 +96,8 @@ TEST(QuotedPrintable, EncodesFromThePositionToTheEnd) {
 // decoding gives the input back with CR LF line ends.
 TEST(QuotedPrintable, RandomTextRoundTrips) {
   std::mt19937 random(11);
-  const std::string alphabet = std::string("ab. =\t\r\n\xE4\x01", 11);
+  const char kBytes[] = "ab. =\t\r\n\xE4\x01";
+  const std::string alphabet(kBytes, sizeof kBytes);  // the closing NUL too
   for (int round = 0; round < 200; ++round) {
     std::string input(random() % 400, '\0');
     for (char& c : input) c = alphabet[random() % alphabet.size()];

@@ -1,0 +1,282 @@
+#include "coders/HeaderWords.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "coders/VqCoderMIME.h"
+#include "coders/VqHeaderCoder.h"
+#include "platform/Utf8.h"
+
+namespace {
+
+constexpr size_t kMaxEncodedWord = 75;
+constexpr char kHex[] = "0123456789ABCDEF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// ---- writing ----
+
+class TRunWriter {
+ public:
+  TRunWriter(std::string_view specials, char letter, std::string_view charset)
+      : specials_(specials),
+        letterB_(letter == 'B' || letter == 'b'),
+        charset_(charset),
+        prefix_("=?" + std::string(charset) + "?" + letter + "?") {}
+
+  // Cuts the run between characters, never inside one, so that each encoded word decodes by
+  // itself (a stateful charset starts and ends every word in its initial state).
+  void Write(std::string_view run, std::string& out) const {
+    const size_t fixed = prefix_.size() + 2;
+    bool first = true;
+    size_t wordStart = 0;
+    size_t pos = 0;
+    std::string current;
+    auto emit = [&] {
+      if (!first) out += "\r\n ";
+      out += prefix_;
+      out += current;
+      out += "?=";
+      first = false;
+    };
+    while (pos < run.size()) {
+      size_t next = pos;
+      NextCodePoint(run, next);
+      std::string candidate = EncodedText(HeaderTextToBytes(charset_, run.substr(wordStart, next - wordStart)));
+      if (fixed + candidate.size() > kMaxEncodedWord && pos > wordStart) {
+        emit();
+        wordStart = pos;
+        continue;
+      }
+      current = std::move(candidate);
+      pos = next;
+    }
+    emit();
+  }
+
+ private:
+  std::string EncodedText(const std::string& bytes) const {
+    std::string text;
+    if (letterB_) {
+      static const TVqEncoderMIME base64;
+      text.resize(TVqEncoder3to4::EncodedLength(bytes.size()));
+      base64.EncodeBlock(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), text.data());
+      return text;
+    }
+    for (unsigned char b : bytes) {
+      bool literal = b >= 0x21 && b <= 0x7E && b != '=' && b != '?' && b != '_' &&
+                     specials_.find(static_cast<char>(b)) == std::string_view::npos;
+      if (b == ' ') {
+        text += '_';
+      } else if (literal) {
+        text += static_cast<char>(b);
+      } else {
+        text += '=';
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+      }
+    }
+    return text;
+  }
+
+  std::string_view specials_;
+  bool letterB_;
+  std::string_view charset_;
+  std::string prefix_;
+};
+
+// ---- recognising ----
+
+struct TEncodedWord {
+  size_t start;  // of "=?"
+  size_t end;    // after "?="
+  std::string_view charset;
+  std::string_view letter;
+  std::string_view text;
+};
+
+// The first encoded word of text[from, stretchEnd), all four delimiters inside the stretch.
+std::optional<TEncodedWord> FindEncodedWord(std::string_view text, size_t from, size_t stretchEnd) {
+  std::string_view stretch = text.substr(0, stretchEnd);
+  size_t open = stretch.find("=?", from);
+  if (open == std::string_view::npos) return std::nullopt;
+  size_t charsetEnd = stretch.find('?', open + 2);
+  if (charsetEnd == std::string_view::npos) return std::nullopt;
+  size_t letterEnd = stretch.find('?', charsetEnd + 1);
+  if (letterEnd == std::string_view::npos) return std::nullopt;
+  size_t close = stretch.find("?=", letterEnd + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  return TEncodedWord{open, close + 2, stretch.substr(open + 2, charsetEnd - open - 2),
+                      stretch.substr(charsetEnd + 1, letterEnd - charsetEnd - 1),
+                      stretch.substr(letterEnd + 1, close - letterEnd - 1)};
+}
+
+bool IsKnownLetter(std::string_view letter) {
+  return letter.size() == 1 && std::string_view("QqBb8").find(letter[0]) != std::string_view::npos;
+}
+
+size_t StretchEnd(std::string_view text, size_t from) {
+  while (from < text.size() && !IsSpaceOrTab(text[from])) ++from;
+  return from;
+}
+
+// ---- decoding ----
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string DecodeQ(std::string_view text) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '_') {
+      bytes += ' ';
+    } else if (text[i] == '=' && i + 2 < text.size()) {
+      int high = HexValue(text[i + 1]);
+      int low = HexValue(text[i + 2]);
+      bytes += high >= 0 && low >= 0 ? static_cast<char>(high * 16 + low) : ' ';
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
+// Groups of four, characters outside the alphabet counting as 0; decoding ends after the
+// first group that ends in the fill character.
+std::string DecodeB(std::string_view text) {
+  std::string bytes;
+  for (size_t i = 0; i + 4 <= text.size(); i += 4) {
+    uint32_t group = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      size_t value = kBase64Alphabet.find(text[i + k]);
+      group = (group << 6) | (value == std::string_view::npos ? 0 : static_cast<uint32_t>(value));
+    }
+    char decoded[3] = {static_cast<char>(group >> 16), static_cast<char>(group >> 8), static_cast<char>(group)};
+    if (text[i + 3] != '=') {
+      bytes.append(decoded, 3);
+      continue;
+    }
+    bytes.append(decoded, text[i + 2] == '=' ? 1 : 2);
+    break;
+  }
+  return bytes;
+}
+
+std::optional<std::string> DecodeWord(const TEncodedWord& word) {
+  if (!IsKnownLetter(word.letter)) return std::nullopt;
+  std::string bytes;
+  switch (word.letter[0]) {
+    case 'Q':
+    case 'q':
+      bytes = DecodeQ(word.text);
+      break;
+    case 'B':
+    case 'b':
+      bytes = DecodeB(word.text);
+      break;
+    default:
+      bytes = std::string(word.text);
+  }
+  return HeaderBytesToText(word.charset, bytes);
+}
+
+bool OnlyBlanks(std::string_view text) {
+  for (char c : text) {
+    if (!IsBlank(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeHeaderWords(std::string_view value, std::string_view specials, char letter,
+                              std::string_view charset) {
+  if (value.empty()) return {};
+  bool lost = false;
+  HeaderTextToBytes(charset, value, &lost);
+  if (lost) charset = "UTF-8";
+  const bool escapeEquals = ContainsEncodedWord(value);
+  TRunWriter writer(specials, letter, charset);
+
+  std::string out;
+  size_t runStart = std::string_view::npos;
+  size_t runEnd = 0;
+  for (size_t i = 0; i < value.size();) {
+    size_t blanks = i;
+    while (i < value.size() && IsBlank(value[i])) ++i;
+    size_t word = i;
+    while (i < value.size() && !IsBlank(value[i])) ++i;
+
+    std::string bytes = HeaderTextToBytes(charset, value.substr(word, i - word));
+    bool needsEncoding = false;
+    for (unsigned char b : bytes) {
+      if (b < 0x20 || b > 0x7E || (b == '=' && escapeEquals) ||
+          specials.find(static_cast<char>(b)) != std::string_view::npos) {
+        needsEncoding = true;
+        break;
+      }
+    }
+    if (needsEncoding) {
+      if (runStart == std::string_view::npos) {
+        out.append(value.substr(blanks, word - blanks));
+        runStart = word;
+      }
+      runEnd = i;
+      continue;
+    }
+    if (runStart != std::string_view::npos) {
+      writer.Write(value.substr(runStart, runEnd - runStart), out);
+      runStart = std::string_view::npos;
+    }
+    out.append(value.substr(blanks, word - blanks));
+    out += bytes;
+  }
+  if (runStart != std::string_view::npos) writer.Write(value.substr(runStart, runEnd - runStart), out);
+  return out;
+}
+
+bool ContainsEncodedWord(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    size_t end = StretchEnd(text, i);
+    while (auto word = FindEncodedWord(text, i, end)) {
+      if (IsKnownLetter(word->letter)) return true;
+      i = word->end;
+    }
+    i = end + 1;
+  }
+  return false;
+}
+
+std::string DecodeHeaderWords(std::string_view text) {
+  std::string out;
+  size_t afterLastWord = std::string::npos;  // in out
+  for (size_t i = 0; i < text.size();) {
+    if (IsSpaceOrTab(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    size_t end = StretchEnd(text, i);
+    while (auto word = FindEncodedWord(text, i, end)) {
+      out.append(text.substr(i, word->start - i));
+      if (auto decoded = DecodeWord(*word)) {
+        bool joins = afterLastWord != std::string::npos &&
+                     OnlyBlanks(std::string_view(out).substr(afterLastWord));
+        if (joins) out.resize(afterLastWord);
+        out += *decoded;
+      } else {
+        out.append(text.substr(word->start, word->end - word->start));
+      }
+      afterLastWord = out.size();
+      i = word->end;
+    }
+    out.append(text.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}

@@ -1,0 +1,106 @@
+#include "coders/VqHeaderCoder.h"
+
+#include <strings.h>
+
+#include <typeinfo>
+#include <vector>
+
+#include "coders/CharsetConversion.h"
+#include "coders/CharsetTable.h"
+#include "coders/VqHeaderCoder2022JP.h"
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool StartsWith(std::string_view name, std::string_view prefix) {
+  return name.size() >= prefix.size() && SameName(name.substr(0, prefix.size()), prefix);
+}
+
+// A charset nobody can convert is read as ISO-8859-1, the rule of the transfer encoders.
+constexpr std::string_view kFallbackCharset = "ISO-8859-1";
+
+std::string EncodeOrFallback(std::string_view converterName, std::string_view text, bool* lost) {
+  if (auto bytes = ConvertFromUtf8(converterName, text, lost)) return *bytes;
+  return ConvertFromUtf8(kFallbackCharset, text, lost).value_or(std::string());
+}
+
+std::string DecodeOrFallback(std::string_view converterName, std::string_view bytes) {
+  if (auto text = ConvertToUtf8(converterName, bytes)) return *text;
+  return ConvertToUtf8(kFallbackCharset, bytes).value_or(std::string());
+}
+
+std::string_view ConverterOfCodePageCharset(std::string_view charset) {
+  std::string_view converter = IconvNameOfCodePage(CodePageOfCharset(charset));
+  return converter.empty() ? charset : converter;
+}
+
+std::vector<std::unique_ptr<TVqHeaderCoder>>& Coders() {
+  static std::vector<std::unique_ptr<TVqHeaderCoder>> coders = [] {
+    std::vector<std::unique_ptr<TVqHeaderCoder>> initial;
+    initial.push_back(std::make_unique<TVqHeaderCoderCodePage>());
+    initial.push_back(std::make_unique<TVqHeaderCoder2022JP>());
+    initial.push_back(std::make_unique<TVqHeaderCoderPlain>());
+    return initial;
+  }();
+  return coders;
+}
+
+}  // namespace
+
+std::string TVqHeaderCoder::Decode(std::string_view, std::string_view) const { return {}; }
+std::string TVqHeaderCoder::Encode(std::string_view, std::string_view, bool*) const { return {}; }
+bool TVqHeaderCoder::CanHandle(std::string_view) const { return false; }
+
+bool TVqHeaderCoderPlain::CanHandle(std::string_view charset) const {
+  if (StartsWith(charset, "ISO")) return !SameName(charset, "ISO-2022-JP");
+  return StartsWith(charset, "WINDOWS") || StartsWith(charset, "KOI8") || StartsWith(charset, "GB2312") ||
+         SameName(charset, "US-ASCII");
+}
+
+std::string TVqHeaderCoderPlain::Decode(std::string_view charset, std::string_view bytes) const {
+  return DecodeOrFallback(charset, bytes);
+}
+
+std::string TVqHeaderCoderPlain::Encode(std::string_view charset, std::string_view text, bool* lost) const {
+  return EncodeOrFallback(charset, text, lost);
+}
+
+bool TVqHeaderCoderCodePage::CanHandle(std::string_view) const { return true; }
+
+std::string TVqHeaderCoderCodePage::Decode(std::string_view charset, std::string_view bytes) const {
+  return DecodeOrFallback(ConverterOfCodePageCharset(charset), bytes);
+}
+
+std::string TVqHeaderCoderCodePage::Encode(std::string_view charset, std::string_view text, bool* lost) const {
+  return EncodeOrFallback(ConverterOfCodePageCharset(charset), text, lost);
+}
+
+void TVqHeaderCoderList::Register(std::unique_ptr<TVqHeaderCoder> coder) {
+  auto& coders = Coders();
+  for (const auto& registered : coders) {
+    if (typeid(*registered) == typeid(*coder)) return;
+  }
+  coders.push_back(std::move(coder));
+}
+
+const TVqHeaderCoder& TVqHeaderCoderList::Find(std::string_view charset) {
+  const auto& coders = Coders();
+  for (auto it = coders.rbegin(); it != coders.rend(); ++it) {
+    if ((*it)->CanHandle(charset)) return **it;
+  }
+  static const TVqHeaderCoder none;
+  return none;
+}
+
+const TVqHeaderCoder& FindHeaderCoder(std::string_view charset) { return TVqHeaderCoderList::Find(charset); }
+
+std::string HeaderTextToBytes(std::string_view charset, std::string_view text, bool* lost) {
+  return FindHeaderCoder(charset).Encode(charset, text, lost);
+}
+
+std::string HeaderBytesToText(std::string_view charset, std::string_view bytes) {
+  return FindHeaderCoder(charset).Decode(charset, bytes);
+}
