@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# Times a Velquint batch run against other senders, all sending the same message to the
+# same local STARTTLS sink (bench/sink/vq_sink) with a verified certificate and a login,
+# in one run on one machine, and prints medians, ratios and the goals.
+#
+#   bench/senders.sh [small_runs] [large_runs] [per_recipient_runs]
+#
+# 1. one 5 KB text mail, process start to exit: curl uploading the pre-built message,
+#    swaks, msmtp (the same pre-built message) and Velquint composing it; and the check
+#    that a batch run without a display maps no Qt library.
+# 2. one mail with a 100 MB attachment: curl uploading it pre-built (the lower bound: it
+#    encodes nothing), swaks --attach, s-nail in batch mode and Velquint, with peak RSS.
+# 3. one mail per recipient to 200 To addresses (200 connections) against a shell loop
+#    of 200 curl calls: mails per second.
+# The tools come from `VQ_WITH_BENCH_TOOLS=1 scripts/install-deps.sh`. Rounds interleave the
+# senders, so load from elsewhere on the machine spreads over all of them alike; the
+# spread (min..max) is printed beside each median to show how noisy a figure is.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+small_runs=${1:-21}
+large_runs=${2:-3}
+recipient_runs=${3:-3}
+build="${VQ_BENCH_BUILD_DIR:-build-bench}"
+
+for tool in curl swaks msmtp s-nail /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run VQ_WITH_BENCH_TOOLS=1 scripts/install-deps.sh" >&2; exit 1; }
+done
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target velquint vq_sink >/dev/null
+velquint=$root/$build/velquint
+sink=$root/$build/bench/sink/vq_sink
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vq_senders.XXXXXX")
+cleanup() { bash scripts/test-peers.sh stop "$work" || true; rm -rf "$work"; }
+trap cleanup EXIT
+mkdir -p "$work/config/velquint" "$work/tmp" "$work/home"
+bash scripts/test-peers.sh pki "$work" >/dev/null
+ca=$work/pki/ca.crt
+from=sender@velquint.test
+to=recipient@velquint.test
+user=demo password=demo-passwort
+
+# ---- the same account and message for everyone ----------------------------------------
+
+start_sink() {
+  port=$(bash scripts/test-peers.sh start-sink "$work" "$sink")
+  export port
+  cat >"$work/config/velquint/Velquint.ini" <<INI
+[SETTINGS]
+ReadTimeOut=60000
+[ACCOUNT-Bench]
+SMTPServer=localhost
+SMTPPort=$port
+SMTPEncryption=2
+SMTPAuthentification=satDefault
+Username=$user
+Password={zrp2o~llhpmk
+SenderRealname=Velquint Bench
+SenderEmail=$from
+INI
+}
+
+# Stops the sink and checks that it got every mail the phase sent.
+stop_sink() { # expected_mails
+  bash scripts/test-peers.sh stop "$work"
+  local got
+  got=$(sed -n 's/^sink: \([0-9]*\) mails.*/\1/p' "$work/peer.log")
+  if [ "$got" != "$1" ]; then
+    echo "the sink got ${got:-no} mails, $1 were sent:" >&2
+    cat "$work/peer.log" >&2
+    exit 1
+  fi
+}
+
+# 5 KB of text with a few umlauts (quoted-printable work for the composing senders).
+awk 'BEGIN { for (i = 1; length(text) < 5120; ++i)
+  text = text sprintf("Zeile %03d: Grüße aus dem Benchmark, ein wenig Text für die Nachricht.\n", i);
+  printf "%s", substr(text, 1, 5120) }' >"$work/body.txt"
+printf '%s\n' "$to" >"$work/to.txt"
+head -c $((100 * 1024 * 1024)) /dev/urandom >"$work/attachment.bin"
+printf '%s\n' "$work/attachment.bin" >"$work/attachments.txt"
+for i in $(seq 200); do printf 'r%03d@velquint.test\n' "$i"; done >"$work/to200.txt"
+
+export XDG_CONFIG_HOME=$work/config SSL_CERT_FILE=$ca TMPDIR=$work/tmp HOME=$work/home
+unset DISPLAY WAYLAND_DISPLAY
+
+velquint_small=("$velquint" /A:Bench "/S:Benchmark" "/M:$work/body.txt" "/T:$work/to.txt" /SILENT)
+velquint_large=("${velquint_small[@]}" "/D:$work/attachments.txt")
+velquint_many=("$velquint" /A:Bench "/S:Benchmark" "/M:$work/body.txt" "/T:$work/to200.txt" /ONEMAILPERRECEIPT /SILENT)
+
+# Velquint's own composition, kept through /LOG, is the pre-built message of the others.
+prebuilt() { # name velquint arguments...
+  local name=$1 log=$work/config/velquint/Logfile.log
+  shift
+  rm -f "$log"
+  "$@" /LOG
+  local kept
+  kept=$(sed -n 's/.*EmailMessage als temp. Datei gespeichert in:"\(.*\)"$/\1/p' "$log" | tail -n 1)
+  [ -n "$kept" ] && [ -s "$kept" ] || { echo "no kept message in $log" >&2; exit 1; }
+  mv "$kept" "$work/$name.eml"
+  rm -f "$log"
+}
+
+# ---- the senders ----------------------------------------------------------------------
+
+curl_send() { # message_file [recipient]
+  curl -sS --ssl-reqd --cacert "$ca" --url "smtp://localhost:$port" --user "$user:$password" \
+    --mail-from "$from" --mail-rcpt "${2:-$to}" --upload-file "$1"
+}
+msmtp_send() { # message_file
+  msmtp --host=localhost --port="$port" --tls=on --tls-starttls=on --tls-trust-file="$ca" \
+    --auth=on --user="$user" --passwordeval="echo $password" --from="$from" "$to" <"$1"
+}
+swaks_send() { # swaks options for the content...
+  swaks --silent 1 --server localhost --port "$port" --tls --tls-verify --tls-ca-path "$ca" \
+    --auth LOGIN --auth-user "$user" --auth-password "$password" --from "$from" --to "$to" "$@"
+}
+snail_send() { # builds the mail itself: body from the file, the attachment, then sends
+  s-nail -:/ -# -Sv15-compat -Sttycharset=utf-8 -Ssendcharsets=utf-8 -Sexpandaddr=fail -Snosave \
+    -Smta="smtp://$user:$password@localhost:$port" -Ssmtp-use-starttls -Ssmtp-auth=login \
+    -Stls-ca-file="$ca" -Stls-ca-no-defaults -Stls-verify=strict -Sfrom="$from" \
+    -s Benchmark -a "$work/attachment.bin" "$to" <"$work/body.txt"
+}
+
+export -f curl_send msmtp_send swaks_send snail_send
+export work ca from to user password
+
+# ---- timing ---------------------------------------------------------------------------
+
+declare -A times  # name -> seconds of each run, blank separated
+declare -A rss    # name -> peak resident KB of the last run
+order=()
+
+# One timed run: wall time from the shell's clock; with VQ_RSS=1 through /usr/bin/time -v.
+timed() { # name command...
+  local name=$1 start end
+  shift
+  [[ " ${order[*]} " == *" $name "* ]] || order+=("$name")
+  if [ "${VQ_RSS:-0}" = 1 ]; then
+    start=$EPOCHREALTIME
+    # Through bash, so shell functions run too; the tool's process is the largest child.
+    /usr/bin/time -v -o "$work/time.txt" bash -c '"$@"' timed "$@" >/dev/null
+    end=$EPOCHREALTIME
+    rss[$name]=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  else
+    start=$EPOCHREALTIME
+    "$@" >/dev/null
+    end=$EPOCHREALTIME
+  fi
+  times[$name]+="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }') "
+}
+
+median() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+spread() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.1f..%.1f", lo * 1000, hi * 1000 }'; }
+ratio() { awk -v a="$(median "$1")" -v b="$(median "$2")" 'BEGIN { printf "%.2f", a / b }'; }
+verdict() { # value op limit
+  awk -v v="$1" -v l="$3" -v op="$2" 'BEGIN { ok = (op == "<=") ? v <= l : v < l; print ok ? "met" : "MISSED" }'
+}
+
+table() { # title
+  printf '\n%s\n' "$1"
+  printf '  %-22s %11s %18s %10s %12s\n' sender "median ms" "min..max ms" "x curl" "peak RSS MB"
+  for name in "${order[@]}"; do
+    local peak="-"
+    [ -n "${rss[$name]:-}" ] && peak=$(awk -v k="${rss[$name]}" 'BEGIN { printf "%.1f", k / 1024 }')
+    printf '  %-22s %11.1f %18s %10s %12s\n' "$name" "$(awk -v m="$(median "$name")" 'BEGIN { print m * 1000 }')" \
+      "$(spread "$name")" "$(ratio "$name" curl)" "$peak"
+  done
+}
+
+printf 'Machine: %s cores, load average %s\n' "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
+
+# ---- 1. one small mail ----------------------------------------------------------------
+
+start_sink
+prebuilt small "${velquint_small[@]}"
+echo "small mail: $(stat -c %s "$work/small.eml") bytes on the wire"
+for _ in $(seq "$small_runs"); do
+  timed curl curl_send "$work/small.eml"
+  timed velquint "${velquint_small[@]}"
+  timed swaks swaks_send --data "$work/small.eml"
+  timed msmtp msmtp_send "$work/small.eml"
+done
+stop_sink $((4 * small_runs + 1))
+table "1. One 5 KB text mail, process start to exit ($small_runs runs each)"
+printf '  Velquint / curl = %s (goal <= 1.00: %s)\n' "$(ratio velquint curl)" "$(verdict "$(ratio velquint curl)" '<=' 1.00)"
+
+# A batch run without a display: no Qt library in the binary's needs or the process's maps.
+qt_needed=$(ldd "$velquint" | grep -ci 'libQt' || true)
+start_sink
+qt_loaded=$(LD_DEBUG=libs "${velquint_small[@]}" 2>&1 | grep -c 'libQt' || true)
+stop_sink 1
+printf '  Qt in a batch run without DISPLAY: %s libQt in ldd, %s libQt initialised (LD_DEBUG=libs): %s\n' \
+  "$qt_needed" "$qt_loaded" "$([ "$qt_needed$qt_loaded" = 00 ] && echo met || echo MISSED)"
+times=() rss=() order=()
+
+# ---- 2. one mail with a 100 MB attachment ---------------------------------------------
+
+start_sink
+prebuilt large "${velquint_large[@]}"
+echo
+echo "100 MB attachment: $(stat -c %s "$work/large.eml") bytes on the wire"
+for _ in $(seq "$large_runs"); do
+  VQ_RSS=1 timed curl curl_send "$work/large.eml"
+  VQ_RSS=1 timed velquint "${velquint_large[@]}"
+  VQ_RSS=1 timed swaks swaks_send --header "Subject: Benchmark" --body "$work/body.txt" --attach "@$work/attachment.bin"
+  VQ_RSS=1 timed s-nail snail_send
+done
+stop_sink $((4 * large_runs + 1))
+table "2. One mail with a 100 MB attachment, composed and sent ($large_runs runs each; curl sends it pre-built)"
+printf '  Velquint / curl = %s (goal <= 1.30: %s)\n' "$(ratio velquint curl)" "$(verdict "$(ratio velquint curl)" '<=' 1.30)"
+for name in swaks s-nail; do
+  printf '  Velquint / %s = %s (goal < 1.00: %s)\n' "$name" "$(ratio velquint "$name")" "$(verdict "$(ratio velquint "$name")" '<' 1.00)"
+done
+printf '  Velquint peak RSS %s KB (goal < 32768 KB: %s)\n' "${rss[velquint]}" "$(verdict "${rss[velquint]}" '<' 32768)"
+times=() rss=() order=()
+
+# ---- 3. one mail per recipient, 200 recipients ----------------------------------------
+
+curl_loop() { while read -r address; do curl_send "$work/small.eml" "$address"; done <"$work/to200.txt"; }
+start_sink
+for _ in $(seq "$recipient_runs"); do
+  timed curl curl_loop
+  timed velquint "${velquint_many[@]}"
+done
+stop_sink $((400 * recipient_runs))
+table "3. One mail per recipient, 200 To addresses, 200 connections ($recipient_runs runs each)"
+for name in curl velquint; do
+  printf '  %-8s %6.1f mails/s\n' "$name" "$(awk -v m="$(median "$name")" 'BEGIN { print 200 / m }')"
+done
+printf '  Velquint mails/s / curl mails/s = %s\n' "$(ratio curl velquint)"
+printf 'Load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
