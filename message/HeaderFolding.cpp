@@ -17,9 +17,9 @@ std::string WrapHeaderLine(std::string_view line, size_t width) {
   result.reserve(n + n / 16);
   size_t pos = 1, col = 1, lineStart = 1, breakPos = 0;
   bool inQuote = false, existingBreak = false;
-  // A comma inside an encoded word ("=?charset?Q?a,b?=") is text, not a break point:
-  // breaking there would tear the word apart.
-  // Its four question marks: after "=", after the charset, after the letter, before "=".
+  // Inside an encoded word ("=?charset?Q?a,b?=") a comma or a double quote is text: a
+  // break there would tear the word apart. Its four question marks come after "=", after
+  // the charset, after the letter and before the closing "=".
   bool inEncodedWord = false;
   int questionMarks = 0;
   while (pos <= n) {
@@ -40,7 +40,7 @@ std::string WrapHeaderLine(std::string_view line, size_t width) {
       }
     } else if (IsBreakChar(c) && !inQuote && !(c == ',' && inEncodedWord)) {
       breakPos = pos;
-    } else if (c == '"') {
+    } else if (c == '"' && !inEncodedWord) {
       inQuote = !inQuote;
     }
     ++pos;

@@ -78,6 +78,10 @@ TEST(HeaderListTest, EncodedWordsAreNotBrokenAtTheirCommas) {
   std::string word = "=?UTF-8?Q?=D0=9F=D1=80=D0=B8=D0=B2=D0=B5=D1=82,_=D0=BC=D0=B8=D1=80!_?=";
   std::vector<std::string> lines = FoldLine("Subject: " + word + ", x" + std::string(70, 'y'));
   EXPECT_EQ(lines, (std::vector<std::string>{"Subject:", " " + word + ",", " x" + std::string(70, 'y')}));
+  // A quote inside an encoded word opens no quoted section that would stop folding.
+  std::string quoted = "=?UTF-8?Q?=22Gr=C3=BC=C3=9Fe\"?=";
+  lines = FoldLine("Subject: " + quoted + " " + std::string(70, 'y') + " z");
+  EXPECT_EQ(lines, (std::vector<std::string>{"Subject: " + quoted, " " + std::string(70, 'y') + " z"}));
 }
 
 TEST(HeaderListTest, ExistingBreaksAreKept) {
