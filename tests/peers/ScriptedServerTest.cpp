@@ -183,6 +183,15 @@ TEST(ScriptedServerTest, CertificateOfTheHandshakeIsTheScriptsChoice)
   }
 }
 
+TEST(ScriptedServerTest, CertificateThatCannotBeLoadedIsReportedNotFatal)
+{
+  ScriptedServer server(ServerScript().StartTls({"/nonexistent/server.crt", "/nonexistent/server.key"}));
+  PeerClient client(server.Port());
+  EXPECT_EQ(client.StartTls(), "handshake failed");
+  ASSERT_TRUE(server.WaitForSessions(1));
+  EXPECT_THAT(server.Problems(), ElementsAre(HasSubstr("cannot load the certificate /nonexistent/server.crt")));
+}
+
 TEST(ScriptedServerTest, DiscardModeCountsBodiesOfSuccessiveConnections)
 {
   ScriptedServer server(ServerScript::Happy().DiscardData());

@@ -101,7 +101,11 @@ void ScriptedServer::Serve()
     {
       ServerConnection connection(client, stopPipe_[0], timeout_);
       Recorder recorder(*this, session);
-      ScriptedSession(connection, recorder).Run(script_);
+      try {
+        ScriptedSession(connection, recorder).Run(script_);
+      } catch (const std::exception& error) {
+        recorder.Problem(error.what());  // e.g. no test certificates
+      }
     }
     std::lock_guard lock(mutex_);
     ++finished_;

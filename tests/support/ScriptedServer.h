@@ -49,7 +49,8 @@ public:
   // Mails taken in discard mode and their body bytes.
   std::size_t DiscardedMessages() const;
   std::uint64_t DiscardedBytes() const;
-  // Every departure of a client from the script ("expected ..., received ...").
+  // Every departure of a client from the script ("expected ..., received ...") and
+  // every fault of the test's own (a certificate that cannot be loaded).
   std::vector<std::string> Problems() const;
 
 private:

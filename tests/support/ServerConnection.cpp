@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -158,9 +159,9 @@ ServerConnection::Result ServerConnection::StartTls(const TestCertificate& certi
   SSL_CTX_set_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
   if (SSL_CTX_use_certificate_chain_file(context_, certificate.certFile.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(context_, certificate.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
-    error = "cannot load " + certificate.certFile + ": " + OpenSslErrors();
+    const std::string why = OpenSslErrors();
     FreeTls();
-    return Result::Failed;
+    throw std::runtime_error("cannot load the certificate " + certificate.certFile + ": " + why);
   }
   ssl_ = SSL_new(context_);
   SSL_set_fd(ssl_, socket_);

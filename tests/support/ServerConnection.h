@@ -36,7 +36,8 @@ public:
   Result Fill();
   Result Write(std::string_view bytes);
 
-  // Server handshake. `error` tells why it failed.
+  // Server handshake; `error` tells why it failed. A certificate or key that cannot be
+  // loaded is the test's own fault: std::runtime_error.
   Result StartTls(const TestCertificate& certificate, std::string& error);
   bool TlsActive() const { return ssl_ != nullptr; }
 
