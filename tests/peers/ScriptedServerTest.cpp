@@ -192,6 +192,32 @@ TEST(ScriptedServerTest, CertificateThatCannotBeLoadedIsReportedNotFatal)
   EXPECT_THAT(server.Problems(), ElementsAre(HasSubstr("cannot load the certificate /nonexistent/server.crt")));
 }
 
+TEST(ScriptedServerTest, BodyEndsExactlyWhereverTheTerminatorIsSplit)
+{
+  const std::string body = "line\r\n";
+  for (const bool discard : {false, true}) {
+    SCOPED_TRACE(discard ? "discarded" : "kept");
+    ScriptedServer server(ServerScript().Respond().DiscardData(discard));
+    PeerClient client(server.Port());
+    const std::string stream = body + ".\r\n";
+    const std::size_t firstSplit = body.size() - 2;  // from the CRLF before "." to the last LF
+    for (std::size_t split = firstSplit; split < stream.size(); ++split) {
+      EXPECT_THAT(client.Command("DATA"), StartsWith("354 "));
+      client.Write(stream.substr(0, split));
+      std::this_thread::sleep_for(20ms);  // lets the server read the first part alone
+      client.Write(stream.substr(split));
+      EXPECT_THAT(client.ReadReply(), StartsWith("250 "));
+    }
+    client.Command("QUIT");
+    ASSERT_TRUE(server.WaitForSessions(1));
+    const std::size_t mails = stream.size() - firstSplit;
+    if (discard)
+      EXPECT_EQ(server.DiscardedBytes(), mails * body.size());
+    else
+      EXPECT_EQ(server.Messages(), std::vector<std::string>(mails, body));
+  }
+}
+
 TEST(ScriptedServerTest, DiscardModeCountsBodiesOfSuccessiveConnections)
 {
   ScriptedServer server(ServerScript::Happy().DiscardData());

@@ -12,6 +12,8 @@ namespace {
 
 using Result = ServerConnection::Result;
 
+constexpr std::string_view kDotLine = ".\r\n";
+
 std::string Base64(std::string_view text)
 {
   std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
@@ -178,11 +180,13 @@ bool ScriptedSession::ReceiveData(bool keep)
   for (;;) {
     const std::size_t end = scanner.Feed(buffered.data(), buffered.size());
     if (end != DataEndScanner::npos) {
-      // The terminator's CRLF "." CRLF: its first CRLF ends the body's last line.
-      const std::size_t bodyEnd = end >= 5 ? end - 3 : 0;
-      bytes += bodyEnd;
-      if (keep)
-        body.append(buffered, 0, bodyEnd);
+      // The body ends before the final "." CRLF (the CRLF before "." ends its last line);
+      // the terminator may have begun in an earlier chunk.
+      bytes += end - kDotLine.size();
+      if (keep) {
+        body.append(buffered, 0, end);
+        body.resize(body.size() - kDotLine.size());
+      }
       buffered.erase(0, end);
       break;
     }
