@@ -48,7 +48,7 @@ public:
   const std::string& OutputDir() const { return outputDir_; }
   const SmtpTestServerOptions& Options() const { return options_; }
 
-  // The messages stored so far, in the order they arrived.
+  // The messages stored so far, in the order they arrived. Their files go with the server.
   std::vector<StoredMail> Messages() const;
   bool WaitForMessages(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   // What the server wrote to stdout and stderr so far.
