@@ -26,11 +26,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/SlotGuard.h"
 #include "platform/qt/WindowLook.h"
-#if __has_include("send/SendRun.h")
 #include "send/SendRun.h"
-#else
-inline void DoSending() {}
-#endif
 #include "send/unitHelp.h"
 
 namespace {
@@ -151,7 +147,7 @@ QGroupBox* TfrmMain::BuildMessage() {
   comboContentType->setObjectName("comboContentType");
   comboContentType->setEditable(true);
   comboContentType->setInsertPolicy(QComboBox::NoInsert);
-  comboContentType->addItems({"text/plain", "text/html"});
+  for (const char* choice : kContentTypeChoices) comboContentType->addItem(choice);
   comboContentType->setFixedWidth(120);
   cmdLoadBody = Button("Text aus Datei &laden", "cmdLoadBody", 140, 27, group);
   memoMailBody = new QPlainTextEdit(group);

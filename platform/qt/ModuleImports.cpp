@@ -9,10 +9,7 @@
 #include "platform/ProgramPaths.h"
 #include "platform/TextFile.h"
 #include "platform/UserInterface.h"
-#if __has_include("send/SendRun.h")
 #include "send/SendRun.h"
-#define VQ_HAVE_SEND_RUN
-#endif
 
 [[gnu::used]] const void* const kWindowModuleImports[] = {
     reinterpret_cast<const void*>(&LoadAccounts),
@@ -21,9 +18,7 @@
     reinterpret_cast<const void*>(&EraseIniSection),
     reinterpret_cast<const void*>(&ReadTextFileLines),
     reinterpret_cast<const void*>(&CompareTextAscii),
-#ifdef VQ_HAVE_SEND_RUN
     reinterpret_cast<const void*>(&DoSending),
-#endif
     reinterpret_cast<const void*>(&UserInterface),
     &IniFilePath,
     &RunFlags,

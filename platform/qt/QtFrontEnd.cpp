@@ -2,7 +2,6 @@
 
 #include <QApplication>
 
-#include "accounts/AccountStore.h"
 #include "accounts/unitAccounts.h"
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/QtText.h"
@@ -15,7 +14,7 @@ TQtFrontEnd::TQtFrontEnd() = default;
 
 TQtFrontEnd::TQtFrontEnd(std::unique_ptr<QApplication> application) : application_(std::move(application)) {}
 
-TQtFrontEnd::~TQtFrontEnd() { SetAccountsLoadedHandler(nullptr); }
+TQtFrontEnd::~TQtFrontEnd() = default;
 
 void TQtFrontEnd::ShowMessageBox(const std::string& text, const std::string& caption) {
   QtShowMessageBox(text, caption);
@@ -35,7 +34,6 @@ void TQtFrontEnd::CreateWindows() {
   frmHelp_ = std::make_unique<TfrmHelp>(frmMain_.get());
   frmProcess_ = std::make_unique<TfrmProcess>();
   frmMain_->SetDialogs(frmAccounts_.get(), frmHelp_.get());
-  SetAccountsLoadedHandler([this] { AccountsLoaded(); });
 }
 
 void TQtFrontEnd::AccountsLoaded() {

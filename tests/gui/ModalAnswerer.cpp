@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -20,13 +21,21 @@ void TModalAnswerer::ChooseFiles(std::vector<std::string> files) { files_.push_b
 
 void TModalAnswerer::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
-  if (modal == nullptr || modal == handled_ || !modal->isVisible()) return;
+  if (modal == nullptr || modal == handled_) return;
+  // Answered from a timer of its own: an answer may open the next modal window, which
+  // this timer must then be free to see. The same dialog object may come back later.
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     handled_ = modal;
-    AnswerBox(box);
+    QTimer::singleShot(0, box, [this, box] {
+      AnswerBox(box);
+      handled_ = nullptr;
+    });
   } else if (qobject_cast<QFileDialog*>(modal) != nullptr) {
     handled_ = modal;
-    AnswerFileDialog(modal);
+    QTimer::singleShot(0, modal, [this, modal] {
+      AnswerFileDialog(modal);
+      handled_ = nullptr;
+    });
   }
 }
 
@@ -53,8 +62,11 @@ void TModalAnswerer::AnswerFileDialog(QWidget* modal) {
     dialog->reject();
     return;
   }
+  // The dialog takes names relative to its directory, several of them each in quotes.
+  const QFileInfo first(QString::fromStdString(files_.front().front()));
+  dialog->setDirectory(first.absolutePath());
   QStringList quoted;
-  for (const std::string& file : files_.front()) quoted << '"' + QString::fromStdString(file) + '"';
+  for (const std::string& file : files_.front()) quoted << '"' + QFileInfo(QString::fromStdString(file)).fileName() + '"';
   files_.pop_front();
   auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit");
   if (nameEdit == nullptr) {
@@ -62,6 +74,10 @@ void TModalAnswerer::AnswerFileDialog(QWidget* modal) {
     dialog->reject();
     return;
   }
-  nameEdit->setText(quoted.join(' '));
+  nameEdit->setText(quoted.size() == 1 ? quoted.front().mid(1, quoted.front().size() - 2) : quoted.join(' '));
   static_cast<QDialog*>(dialog)->accept();  // QFileDialog checks the names itself
+  if (dialog->isVisible()) {
+    ADD_FAILURE() << "file dialog did not take " << nameEdit->text().toStdString();
+    dialog->reject();
+  }
 }

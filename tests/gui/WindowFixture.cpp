@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "accounts/Account.h"
+#include "accounts/AccountStore.h"
 #include "app/RunState.h"
 #include "platform/ProgramPaths.h"
 
@@ -22,10 +23,16 @@ void TWindowTest::SetUp() {
   frontEnd = std::make_unique<TQtFrontEnd>();
   SetUI(frontEnd.get());
   frontEnd->CreateWindows();
+  // As start-up links them: every load of the accounts refills the windows' lists.
+  SetAccountsLoadedHandler([this] {
+    MailRequest.accountIndex = -1;
+    frontEnd->AccountsLoaded();
+  });
   frontEnd->SetTitles("Velquint", "Velquint - " + versionText);
 }
 
 void TWindowTest::TearDown() {
+  SetAccountsLoadedHandler(nullptr);
   frontEnd.reset();
   SetUI(nullptr);
   std::filesystem::remove_all(directory);
