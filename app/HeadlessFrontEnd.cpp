@@ -9,9 +9,11 @@
 namespace {
 
 void WriteBox(const std::string& text, const std::string& caption) {
-  std::string lines = text;
-  for (char& c : lines) {
-    if (c == '\r') c = '\n';
+  // A CR breaks the line; a CR LF pair is one break.
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i] == '\r' ? '\n' : text[i];
   }
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), lines.c_str());
 }

@@ -8,6 +8,7 @@
 #include "app/RunState.h"
 #include "platform/FileUtils.h"
 #include "platform/TempFile.h"
+#include "platform/TextFile.h"
 #include "send/HtmlToText.h"
 #include "send/SendLog.h"
 
@@ -23,20 +24,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     text += "\r\n";
   }
   return text;
-}
-
-// Splits at CR LF, CR and LF; a line end at the very end opens no further line.
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
 }
 
 void AddTextParts(TVqMessage& message, const std::string& body) {

@@ -79,7 +79,7 @@ TSendComponents& Components() {
 void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account) {
   smtp.SetReadTimeout(readTimeout);
   smtp.SetConnectTimeout(readTimeout);
-  smtp.SetPort(static_cast<uint16_t>(account.SMTPPort));
+  smtp.SetPort(account.SMTPPort);
   smtp.SetHost(account.SMTPServer);
   smtp.Username = account.SMTPUser;
   smtp.Password = account.SMTPPass;
@@ -122,7 +122,7 @@ void ConfigureTransport(TSendComponents& c, const TMailAccount& account) {
 
   c.SMTP.SetUseTLS(utUseRequireTLS);
   c.SMTP.UseEhlo = true;
-  c.SMTP.SetPort(static_cast<uint16_t>(account.SMTPPort));
+  c.SMTP.SetPort(account.SMTPPort);
 }
 
 void ReportFailure(const std::string& message) {

@@ -3,9 +3,12 @@
 
 #include "smtp/connection/VqSocketError.h"
 
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -110,8 +113,8 @@ TEST_F(SmtpTest, UntrustedCertificatesFailTheHandshakeAndNothingFollows) {
     SmtpSession t;
     t.Start(ServerScript::Happy().TlsCertificate(certificate));
     t.smtp.ConnectAndGreet();
-    EXPECT_EQ(t.MessageOf<EVqTLSClientTLSHandShakeFailed>([&] { t.smtp.Deliver(t.message); }),
-              "SSL negotiation failed.");
+    EXPECT_THAT(t.MessageOf<EVqTLSClientTLSHandShakeFailed>([&] { t.smtp.Deliver(t.message); }),
+                AllOf(StartsWith("SSL negotiation failed.\r\n"), HasSubstr("certificate verify failed")));
     EXPECT_THAT(t.events, Contains("OnDisconnected"));
     std::vector<std::string> transcript = t.Transcript();
     ASSERT_GE(transcript.size(), 3u);
