@@ -14,6 +14,7 @@
 #include "send/Composition.h"
 #include "send/SendComponents.h"
 #include "send/SendLog.h"
+#include "smtp/connection/VqIOHandlerSocket.h"
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
 
 namespace {
@@ -133,8 +134,21 @@ void ReportFailure(const std::string& message) {
   Progress("", 0);
 }
 
+// Closing the progress window during a transfer shuts the socket down: the call in
+// progress then fails with the client's own error, and the connection is closed after
+// it has returned, never from inside it.
+void AllowCancel(TSendComponents& c) {
+  UserInterface().SetCancelAction([&c] {
+    if (auto* socket = dynamic_cast<TVqIOHandlerSocket*>(c.SMTP.IOHandler())) socket->Socket().Shutdown();
+  });
+}
+
 // Connects, delivers and judges the outcome; every error is reported, none escapes.
 bool Transfer(TSendComponents& c) {
+  AllowCancel(c);
+  struct CancelOff {
+    ~CancelOff() { UserInterface().SetCancelAction({}); }
+  } cancelOff;
   try {
     LogLine("   Starte SMTP.Sendmail");
     c.SMTP.ConnectAndGreet();

@@ -190,3 +190,7 @@ void TVqSocketHandle::ReadAddresses() {
   if (getpeername(handle_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
     SplitAddress(address, peerIP_, peerPort_);
 }
+
+void TVqSocketHandle::Shutdown() {
+  if (handle_ >= 0) ::shutdown(handle_, SHUT_RDWR);
+}

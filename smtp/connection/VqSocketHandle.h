@@ -39,6 +39,9 @@ class TVqSocketHandle {
   void SetTimeouts(int timeoutMs);
 
   void CloseSocket();
+  // Ends both directions without freeing the socket, so that a receive or send blocked
+  // in another call returns at once and fails there (a cancel from the user).
+  void Shutdown();
   bool HandleAllocated() const { return handle_ >= 0; }
   int Handle() const { return handle_; }
 
