@@ -14,7 +14,6 @@
 [[gnu::used]] const void* const kWindowModuleImports[] = {
     reinterpret_cast<const void*>(&LoadAccounts),
     reinterpret_cast<const void*>(&SaveAccounts),
-    reinterpret_cast<const void*>(&SetAccountsLoadedHandler),
     reinterpret_cast<const void*>(&EraseIniSection),
     reinterpret_cast<const void*>(&ReadTextFileLines),
     reinterpret_cast<const void*>(&CompareTextAscii),
