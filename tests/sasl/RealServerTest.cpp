@@ -9,8 +9,8 @@
 #include "smtp/VqSMTP.h"
 #include "smtp/connection/VqReplySMTP.h"
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
-#include "tests/sasl/LocalSmtpServer.h"
 #include "tests/sasl/SendRunMechanisms.h"
+#include "tests/support/SmtpTestServer.h"
 #include "tests/support/TestPki.h"
 
 namespace {
@@ -57,19 +57,24 @@ struct SASLClient {
 // Credentials travel as UTF-8 bytes, which is how the server reads them.
 const char* const kPassword = "p\xc3\xa4sswort\xe2\x82\xac";
 
+SmtpTestServerOptions Offering(std::vector<std::string> mechanisms) {
+  return {.user = "tester", .password = kPassword, .mechanisms = std::move(mechanisms)};
+}
+
 TEST(SASLRealServer, LogsInWithWhatTheServerOffers) {
   // All three offered: PLAIN goes first. Then the servers that offer a single mechanism.
-  for (const char* offered : {"PLAIN,LOGIN,CRAM-MD5", "LOGIN", "CRAM-MD5"}) {
-    SCOPED_TRACE(offered);
-    LocalSmtpServer server("tester", kPassword, offered);
+  using Offer = std::vector<std::string>;
+  for (const Offer& offered : {Offer{"PLAIN", "LOGIN", "CRAM-MD5"}, Offer{"LOGIN"}, Offer{"CRAM-MD5"}}) {
+    SCOPED_TRACE(offered.front());
+    SmtpTestServer server(Offering(offered));
     SASLClient client(server.Port(), "tester", kPassword);
     EXPECT_NO_THROW(client.Send());
-    EXPECT_EQ(server.Messages().size(), 1u);
+    EXPECT_TRUE(server.WaitForMessages(1));
   }
 }
 
 TEST(SASLRealServer, WrongPasswordRaisesTheFirstRefusal) {
-  LocalSmtpServer server("tester", kPassword, "PLAIN,LOGIN,CRAM-MD5");
+  SmtpTestServer server(Offering({"PLAIN", "LOGIN", "CRAM-MD5"}));
   SASLClient client(server.Port(), "tester", "wrong");
   try {
     client.Send();
