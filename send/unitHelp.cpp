@@ -1,5 +1,7 @@
 #include "send/unitHelp.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -141,7 +143,11 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QDialog(parent) {
   layout->addWidget(lbVersion);
   layout->addWidget(memoHelp, 1);
   layout->addWidget(cmdOK, 0, Qt::AlignHCenter);
-  setFixedSize(477, 576);
+  // Wide enough that the text's own lines do not wrap again in the font in use.
+  int longest = 0;
+  for (const char* line : kHelpLines)
+    longest = std::max(longest, memoHelp->fontMetrics().horizontalAdvance(QString::fromUtf8(line)));
+  setFixedSize(std::max(477, longest + 60), 576);
 }
 
 void TfrmHelp::showEvent(QShowEvent* event) {

@@ -52,12 +52,6 @@ QString MemoText(const std::vector<std::string>& lines) {
   return text;
 }
 
-QLabel* FixedLabel(const QString& text, int width, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  if (width > 0) label->setFixedWidth(width);
-  return label;
-}
-
 QPushButton* Button(const QString& caption, const char* name, int width, int height, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
@@ -115,23 +109,24 @@ QGroupBox* TfrmMain::BuildRecipients() {
   edMailCC = LineEdit("edMailCC", group);
   edMailBCC = LineEdit("edMailBCC", group);
   auto* grid = new QGridLayout(group);
-  grid->addWidget(FixedLabel("Empfänger (TO:)", 100, group), 0, 0);
+  grid->addWidget(new QLabel("Empfänger (TO:)", group), 0, 0);
   grid->addWidget(edMailTo, 0, 1);
-  grid->addWidget(FixedLabel("Empfänger (CC:)", 100, group), 1, 0);
+  grid->addWidget(new QLabel("Empfänger (CC:)", group), 1, 0);
   grid->addWidget(edMailCC, 1, 1);
-  grid->addWidget(FixedLabel("Empfänger (BCC:)", 100, group), 2, 0);
+  grid->addWidget(new QLabel("Empfänger (BCC:)", group), 2, 0);
   grid->addWidget(edMailBCC, 2, 1);
   return group;
 }
 
 QGroupBox* TfrmMain::BuildSender() {
   auto* group = new QGroupBox("Absender (Account)");
-  group->setFixedSize(294, 109);
+  group->setFixedHeight(109);
+  group->setMinimumWidth(294);
   comboAccount = new QComboBox(group);
   comboAccount->setObjectName("comboAccount");
   comboAccount->setEditable(true);
   comboAccount->setInsertPolicy(QComboBox::NoInsert);
-  comboAccount->setFixedWidth(196);
+  comboAccount->setMinimumWidth(196);
   cmdSetup = Button("&Accounts bearbeiten/anlegen", "cmdSetup", 190, 28, group);
   auto* grid = new QGridLayout(group);
   grid->addWidget(new QLabel("Accountname", group), 0, 0);
