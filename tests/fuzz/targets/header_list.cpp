@@ -1,0 +1,82 @@
+#include <algorithm>
+
+#include "message/HeaderFolding.h"
+#include "message/VqHeaderList.h"
+#include "tests/fuzz/FuzzTarget.h"
+#include "tests/fuzz/targets/FuzzInput.h"
+
+namespace {
+
+std::string WithoutBlanks(std::string_view text) {
+  std::string kept;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) > ' ') kept += c;
+  return kept;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A physical line longer than the width is allowed only when no blank outside double
+// quotes (counted from the start of the header line) lies within its first width
+// columns, past its leading blank: there was nowhere to break.
+void CheckWidths(const std::vector<std::string>& lines, size_t first, size_t width) {
+  bool inQuote = false;
+  for (size_t i = first; i < lines.size() && (i == first || IsBlank(lines[i][0])); ++i) {
+    const std::string& line = lines[i];
+    bool breakable = false;
+    for (size_t col = 0; col < line.size(); ++col) {
+      char c = line[col];
+      if (c == '"') inQuote = !inQuote;
+      size_t leading = i == first ? 0 : 1;
+      // A break needs something after it: the last characters of a line do not count.
+      if (!inQuote && IsBlank(c) && col >= leading && col + 2 < width && col + 2 < line.size() &&
+          line.find_first_not_of(" \t", col) != std::string::npos)
+        breakable = true;
+    }
+    FUZZ_CHECK(line.size() <= width || !breakable);
+  }
+}
+
+}  // namespace
+
+VQ_FUZZ_TARGET(header_list) {
+  auto fields = FuzzFields(input, 5);
+  std::string_view raw = fields[0], value = fields[1], parameter = fields[2], parameterValue = fields[3];
+
+  // Raw lines as another program wrote them: any lookups are safe.
+  TVqHeaderList list;
+  size_t start = 0;
+  while (start <= raw.size()) {
+    size_t end = std::min(raw.find('\n', start), raw.size());
+    list.Add(std::string(raw.substr(start, end - start)));
+    start = end + 1;
+  }
+  (void)list.GetHeaderValue("Subject");
+  (void)list.GetHeaderParam("Content-Type", "boundary");
+
+  // A value set is stored folded and read back with only its blanks changed.
+  TVqHeaderList header;
+  header.Add("Subject: first");
+  header.SetHeaderValue("X-Fuzz", value);
+  header.Add("X-After: last");
+  std::string stored = header.GetHeaderValue("X-Fuzz");
+  FUZZ_CHECK(WithoutBlanks(stored) == WithoutBlanks(value));
+  FUZZ_CHECK(header.GetHeaderValue("X-After") == "last");
+  if (int index = header.FindHeader("X-Fuzz"); index >= 0) CheckWidths(header.Lines(), index, kHeaderFoldWidth);
+
+  // A parameter set on a content type reads back as set (trimmed), whatever it holds.
+  bool plainName = !parameter.empty() && std::all_of(parameter.begin(), parameter.end(), [](char c) {
+    return c > ' ' && c < 127 && !IsHeaderSpecial(c, TVqHeaderQuotingType::QuoteMIME);
+  });
+  bool printable = std::all_of(parameterValue.begin(), parameterValue.end(),
+                               [](char c) { return static_cast<unsigned char>(c) >= ' ' && c != 127; });
+  if (plainName && printable) {
+    TVqHeaderList part;
+    part.SetHeaderValue("Content-Type", "multipart/mixed; boundary=\"=_x\"");
+    part.SetHeaderParam("Content-Type", parameter, parameterValue);
+    std::string_view expected = parameterValue;
+    while (!expected.empty() && expected.front() == ' ') expected.remove_prefix(1);
+    while (!expected.empty() && expected.back() == ' ') expected.remove_suffix(1);
+    FUZZ_CHECK(part.GetHeaderParam("Content-Type", parameter) == std::string(expected));
+  }
+}

@@ -1,0 +1,33 @@
+#include "smtp/connection/VqIOHandlerStream.h"
+#include "smtp/connection/VqTCPConnection.h"
+#include "tests/fuzz/FuzzTarget.h"
+
+// Whatever a server sends, reading replies ends in replies or in our own exceptions.
+VQ_FUZZ_TARGET(smtp_reply) {
+  TVqMemoryStream received{std::string(input)}, sent;
+  auto handler = std::make_unique<TVqIOHandlerStream>(&sent, &received);
+  handler->MaxLineLength = 512;
+  handler->Open();
+  TVqTCPConnection connection;
+  connection.SetIOHandler(std::move(handler));
+  try {
+    for (int replies = 0; replies < 64; ++replies) {
+      int code = connection.ReadReply();
+      const TVqReplySMTP& reply = connection.LastReply();
+      FUZZ_CHECK(code == 0 || (code >= 100 && code <= 999));
+      FUZZ_CHECK(code == reply.CodeNumber());
+      (void)reply.Summary();
+      if (reply.EnhancedCode.Available()) {
+        std::string enhanced = reply.EnhancedCode.ReplyAsStr();
+        FUZZ_CHECK(TVqSMTPEnhancedCode::IsValidReplyString(enhanced));
+      }
+      try {
+        reply.RaiseAsError();
+      } catch (const EVqSMTPReplyError& error) {
+        FUZZ_CHECK(error.ReplyCode() == code);
+      }
+    }
+  } catch (const EVqException&) {
+    // Refused replies, over-long lines and the end of the input are reported this way.
+  }
+}
