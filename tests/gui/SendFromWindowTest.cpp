@@ -1,6 +1,11 @@
 // Sending by hand: the main window's send button runs the whole send run against the real
 // STARTTLS test server and comes back with the request unchanged.
+#include <algorithm>
+#include <random>
+
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +18,7 @@
 #include "send/unitMain.h"
 #include "send/unitProcess.h"
 #include "tests/gui/WindowFixture.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TestPki.h"
 
@@ -24,12 +30,12 @@ class SendFromWindowTest : public TWindowTest {
     TWindowTest::SetUp();
     TestPki::Get().TrustInEnvironment();
   }
-  void UseAccount(int port) {
+  void UseAccount(int port, TVqSMTPAuthenticationType auth = satDefault) {
     TMailAccount account;
     account.Accountname = "Test";
     account.SMTPServer = "localhost";
     account.SMTPPort = port;
-    account.SMTPAuth = satDefault;
+    account.SMTPAuth = auth;
     account.SMTPUser = SmtpTestServerOptions::kUser;
     account.SMTPPass = SmtpTestServerOptions::kPassword;
     account.SenderRealname = "Jörg Absender";
@@ -95,6 +101,50 @@ TEST_F(SendFromWindowTest, FailedSendShowsItsBoxesAndKeepsTheRequest) {
   EXPECT_TRUE(main.isVisible());
   EXPECT_EQ(MailRequest.mailTo, "anna@example.org");
   EXPECT_EQ(MailRequest.accountIndex, 0);
+}
+
+TEST_F(SendFromWindowTest, ClosingTheProgressWindowCancelsOnlyTheMailInTransfer) {
+  ScriptedServer server(ServerScript::Happy());
+  UseAccount(server.Port(), satNone);
+  std::string noise(3 << 20, '\0');
+  std::mt19937 random(11);
+  for (char& byte : noise) byte = static_cast<char>(random());
+  const std::string attachment = WriteFile("gross.bin", noise);
+
+  TfrmMain& main = Main();
+  main.show();
+  main.edMailTo->setText("erste@example.org; zweite@example.org");
+  main.comboAccount->setCurrentIndex(0);
+  main.edMailSubject->setText("Abbruch");
+  main.memoMailBody->setPlainText("Text");
+  main.chkOneMailPerReceipt->setChecked(true);
+  MailRequest.attachments = {attachment};
+  frontEnd->RequestChanged();
+
+  // The user closes the progress window as soon as the first mail's data is on its way.
+  bool closed = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    TfrmProcess& process = *frontEnd->frmProcess();
+    if (!closed && process.isVisible() && process.lbStatus->text().startsWith("Sende ...")) {
+      closed = true;
+      process.close();
+    }
+  });
+  watch.start(0);
+  main.cmdSend->click();
+  watch.stop();
+
+  ASSERT_TRUE(closed);
+  ASSERT_EQ(answerer.seen.size(), 2u);
+  EXPECT_EQ(answerer.seen[0].text.rfind("Folgender Fehler ist aufgetreten:\n", 0), 0u) << answerer.seen[0].text;
+  EXPECT_EQ(answerer.seen[1].text, "Die Email konnte NICHT versendet werden.");
+  ASSERT_TRUE(server.WaitForSessions(2));
+  EXPECT_EQ(server.Messages().size(), 1u);  // only the second mail went through
+  const std::vector<std::string> second = server.Transcript(1);
+  EXPECT_NE(std::find(second.begin(), second.end(), "RCPT TO:<zweite@example.org>"), second.end());
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_FALSE(frontEnd->frmProcess()->isVisible());
 }
 
 }  // namespace
