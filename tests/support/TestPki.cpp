@@ -2,6 +2,10 @@
 
 #include "tests/support/TestPeerFiles.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,30 +20,33 @@ const TestPki& TestPki::Get()
   return pki;
 }
 
+// One set of certificates serves every test process of a build: CTest runs each test in
+// a process of its own, and making the set costs about a second. The first process makes
+// it under a lock; the others wait for it and then find it complete.
 TestPki::TestPki()
 {
-  std::string pattern = (fs::temp_directory_path() / "vq-test-pki.XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    throw std::runtime_error("TestPki: cannot create a temporary directory");
-  dir_ = pattern;
+  const fs::path base = fs::path(VQ_BINARY_DIR) / "test-pki";
+  fs::create_directories(base);
+  dir_ = (base / "pki").string();
 
-  const std::string log = dir_ + "/make.log";
+  const std::string lockPath = (base / "lock").string();
+  int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
+    throw std::runtime_error("TestPki: cannot lock " + lockPath);
+  const std::string log = (base / "make.log").string();
   const std::string command = "'" + (TestServersDir() / "make_test_pki.sh").string() + "' '" + dir_ +
-                              "/pki' >'" + log + "' 2>&1";
-  if (std::system(command.c_str()) != 0) {
+                              "' >'" + log + "' 2>&1";
+  const int status = std::system(command.c_str());
+  ::close(lock);
+  if (status != 0) {
     std::ifstream in(log);
     std::stringstream text;
     text << in.rdbuf();
     throw std::runtime_error("TestPki: making the test certificates failed:\n" + text.str());
   }
-  dir_ += "/pki";
 }
 
-TestPki::~TestPki()
-{
-  std::error_code ignored;
-  fs::remove_all(fs::path(dir_).parent_path(), ignored);
-}
+TestPki::~TestPki() = default;
 
 TestCertificate TestPki::Named(const char* name) const
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Certificates for TLS tests, made once per test process with the openssl command line
-// (tests/servers/make_test_pki.sh) in a private temporary directory that goes at exit.
+// (tests/servers/make_test_pki.sh) in the build tree, shared by all test processes.
 //
 //   const TestPki& pki = TestPki::Get();     // throws std::runtime_error if openssl fails
 //   pki.TrustInEnvironment();                // SSL_CERT_FILE = the test CA, for client and children
