@@ -1,5 +1,6 @@
 #include "coders/VqCoderMIME.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -12,8 +13,23 @@ TVqEncoder3to4::TVqEncoder3to4(std::string_view codingTable, char fillChar) : fi
 
 size_t TVqEncoder3to4::EncodeBlock(const unsigned char* in, size_t n, char* out) const {
   char* start = out;
+  size_t i = 0;
+  // Six bytes at a time from one 8-byte load: four 12-bit indices give eight characters,
+  // stored at once.
+  for (; i + 8 <= n; i += 6) {
+    uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    uint64_t chars = PairAt(word >> 52) | PairAt(word >> 40) << 16 | PairAt(word >> 28) << 32 |
+                     PairAt(word >> 16) << 48;
+    if constexpr (std::endian::native == std::endian::big) {
+      chars = PairAt(word >> 52) << 48 | PairAt(word >> 40) << 32 | PairAt(word >> 28) << 16 | PairAt(word >> 16);
+    }
+    std::memcpy(out, &chars, 8);
+    out += 8;
+  }
   size_t whole = n - n % 3;
-  for (size_t i = 0; i < whole; i += 3) {
+  for (; i < whole; i += 3) {
     uint32_t group = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8) | in[i + 2];
     std::memcpy(out, pairTable_[group >> 12].data(), 2);
     std::memcpy(out + 2, pairTable_[group & 0xFFF].data(), 2);

@@ -3,6 +3,8 @@
 // padded with a fill character.
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "coders/VqEncoder.h"
@@ -25,6 +27,13 @@ class TVqEncoder3to4 : public TVqEncoder {
   char fillChar_;
   // Two output characters for every 12-bit value: halves the table look-ups per group.
   std::array<std::array<char, 2>, 4096> pairTable_{};
+
+  // The two characters of the low 12 bits as they lie in memory.
+  uint64_t PairAt(uint64_t bits) const {
+    uint16_t pair;
+    std::memcpy(&pair, pairTable_[bits & 0xFFF].data(), 2);
+    return pair;
+  }
 };
 
 class TVqEncoderMIME final : public TVqEncoder3to4 {

@@ -1,6 +1,7 @@
 #include "coders/VqCoderQuotedPrintable.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -9,21 +10,34 @@ constexpr size_t kReadSize = 2048;
 constexpr size_t kFlushSize = 64 * 1024;
 constexpr int kSoftBreakColumn = 70;
 
-enum class ByteClass : unsigned char { Literal, Escaped, Blank, LineEnd };
+enum class ByteClass : unsigned char { Token, Dot, Blank, LineEnd };
+
+// What each byte is written as, away from the start of a line and the end of one.
+struct TToken {
+  char text[4];
+  unsigned char length;
+};
+
+constexpr std::array<TToken, 256> MakeTokens() {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::array<TToken, 256> tokens{};
+  for (int c = 0; c < 256; ++c) {
+    if (c >= 0x21 && c <= 0x7E && c != '=') {
+      tokens[c] = {{static_cast<char>(c)}, 1};
+    } else {
+      tokens[c] = {{'=', kHex[c >> 4], kHex[c & 15]}, 3};
+    }
+  }
+  return tokens;
+}
+constexpr std::array<TToken, 256> kTokens = MakeTokens();
 
 constexpr std::array<ByteClass, 256> MakeClasses() {
   std::array<ByteClass, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    if (c == '\r' || c == '\n') {
-      classes[c] = ByteClass::LineEnd;
-    } else if (c == ' ' || c == '\t') {
-      classes[c] = ByteClass::Blank;
-    } else if (c >= 0x21 && c <= 0x7E && c != '=') {
-      classes[c] = ByteClass::Literal;
-    } else {
-      classes[c] = ByteClass::Escaped;
-    }
-  }
+  for (int c = 0; c < 256; ++c) classes[c] = ByteClass::Token;
+  classes['\r'] = classes['\n'] = ByteClass::LineEnd;
+  classes[' '] = classes['\t'] = ByteClass::Blank;
+  classes['.'] = ByteClass::Dot;
   return classes;
 }
 constexpr std::array<ByteClass, 256> kClasses = MakeClasses();
@@ -31,67 +45,82 @@ constexpr std::array<ByteClass, 256> kClasses = MakeClasses();
 // Writes the encoded form; a blank is held back until the next byte tells whether it ends its line.
 class TQuotedPrintableWriter {
  public:
-  explicit TQuotedPrintableWriter(TVqStream& destination) : destination_(destination) {
-    out_.reserve(kFlushSize + kReadSize * 8);
-  }
+  explicit TQuotedPrintableWriter(TVqStream& destination)
+      : destination_(destination), buffer_(kFlushSize + kReadSize * kMaxOutputPerByte, '\0') {}
 
   void Put(const unsigned char* bytes, size_t n) {
+    out_ = buffer_.data() + used_;
     for (size_t i = 0; i < n; ++i) {
       unsigned char c = bytes[i];
       if (afterCR_) {
         afterCR_ = false;
         if (c == '\n') continue;
       }
-      switch (kClasses[c]) {
+      ByteClass byteClass = kClasses[c];
+      if (byteClass == ByteClass::Token) {
+        ReleaseBlank(false);
+        lineOpen_ = true;
+        Token(c);
+        continue;
+      }
+      switch (byteClass) {
         case ByteClass::LineEnd:
           EndLine();
           afterCR_ = c == '\r';
-          continue;
+          break;
         case ByteClass::Blank:
           ReleaseBlank(false);
           lineOpen_ = true;
           heldBlank_ = static_cast<char>(c);
-          continue;
-        case ByteClass::Literal:
+          break;
+        default:  // a dot, escaped where it would start an output line
           ReleaseBlank(false);
           lineOpen_ = true;
-          if (c == '.' && column_ == 0) {
-            Escaped(c);
-          } else {
-            out_ += static_cast<char>(c);
-            Advance(1);
-          }
-          continue;
-        case ByteClass::Escaped:
-          ReleaseBlank(false);
-          lineOpen_ = true;
-          Escaped(c);
-          continue;
+          column_ == 0 ? Escaped(c) : Token(c);
       }
     }
-    if (out_.size() >= kFlushSize) Flush();
+    used_ = static_cast<size_t>(out_ - buffer_.data());
+    if (used_ >= kFlushSize) Flush();
   }
 
   // The last line ends with CR LF even without a terminator in the input.
   void Finish() {
+    out_ = buffer_.data() + used_;
     if (lineOpen_) EndLine();
+    used_ = static_cast<size_t>(out_ - buffer_.data());
     Flush();
   }
 
  private:
+  // An escape, a soft line break and a held blank's escape and line end at most.
+  static constexpr size_t kMaxOutputPerByte = 8;
+
   void Advance(int length) {
     column_ += length;
     if (column_ >= kSoftBreakColumn) {
-      out_ += "=\r\n";
+      Append("=\r\n", 3);
       column_ = 0;
     }
   }
 
+  void Append(const char* text, size_t length) {
+    std::memcpy(out_, text, length);
+    out_ += length;
+  }
+
+  void Token(unsigned char c) {
+    const TToken& token = kTokens[c];
+    std::memcpy(out_, token.text, 3);  // the buffer has room; only length bytes count
+    out_ += token.length;
+    Advance(token.length);
+  }
+
   void Escaped(unsigned char c) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    out_ += '=';
-    out_ += kHex[c >> 4];
-    out_ += kHex[c & 15];
+    out_[0] = '=';
+    out_[1] = kHex[c >> 4];
+    out_[2] = kHex[c & 15];
+    out_ += 3;
     Advance(3);
   }
 
@@ -103,25 +132,27 @@ class TQuotedPrintableWriter {
     if (endsLine) {
       Escaped(blank);
     } else {
-      out_ += static_cast<char>(blank);
+      *out_++ = static_cast<char>(blank);
       Advance(1);
     }
   }
 
   void EndLine() {
     ReleaseBlank(true);
-    out_ += "\r\n";
+    Append("\r\n", 2);
     column_ = 0;
     lineOpen_ = false;
   }
 
   void Flush() {
-    destination_.Write(out_);
-    out_.clear();
+    if (used_ > 0) destination_.Write(buffer_.data(), used_);
+    used_ = 0;
   }
 
   TVqStream& destination_;
-  std::string out_;
+  std::string buffer_;
+  size_t used_ = 0;     // bytes of buffer_ waiting to be written
+  char* out_ = nullptr;  // write position while a chunk is encoded
   int column_ = 0;
   char heldBlank_ = 0;
   bool lineOpen_ = false;

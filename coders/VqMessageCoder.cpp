@@ -9,8 +9,9 @@ namespace {
 
 constexpr size_t kBytesPerLine = 57;
 constexpr size_t kLineLength = 76;
-// Lines encoded per read and write: large enough to keep stream calls off the profile.
-constexpr size_t kLinesPerBatch = 1024;
+// Lines encoded per read and write: large enough to keep stream calls off the profile, and
+// reads of 64 KB or more pass file streams without a copy through their buffer.
+constexpr size_t kLinesPerBatch = 1152;
 
 // Reads until the buffer is full or the source ends.
 size_t ReadFully(TVqStream& source, unsigned char* buffer, size_t count) {
