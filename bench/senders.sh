@@ -179,7 +179,7 @@ echo "small mail: $(stat -c %s "$work/small.eml") bytes on the wire"
 for _ in $(seq "$small_runs"); do
   timed curl curl_send "$work/small.eml"
   timed velquint "${velquint_small[@]}"
-  timed swaks swaks_send --data "$work/small.eml"
+  timed swaks swaks_send --data "@$work/small.eml"
   timed msmtp msmtp_send "$work/small.eml"
 done
 stop_sink $((4 * small_runs + 1))
@@ -204,7 +204,7 @@ echo "100 MB attachment: $(stat -c %s "$work/large.eml") bytes on the wire"
 for _ in $(seq "$large_runs"); do
   VQ_RSS=1 timed curl curl_send "$work/large.eml"
   VQ_RSS=1 timed velquint "${velquint_large[@]}"
-  VQ_RSS=1 timed swaks swaks_send --header "Subject: Benchmark" --body "$work/body.txt" --attach "@$work/attachment.bin"
+  VQ_RSS=1 timed swaks swaks_send --header "Subject: Benchmark" --body "@$work/body.txt" --attach "@$work/attachment.bin"
   VQ_RSS=1 timed s-nail snail_send
 done
 stop_sink $((4 * large_runs + 1))

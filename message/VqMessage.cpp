@@ -99,10 +99,14 @@ void TVqMessage::WriteToStream(TVqStream& stream, bool headersOnly) {
 
 void TVqMessage::WriteToFile(const std::string& path, bool headersOnly) {
   TVqFileStream file(path, TVqFileStream::Mode::Create);
+  WriteAsFile(file, headersOnly);
+  file.Close();
+}
+
+void TVqMessage::WriteAsFile(TVqStream& stream, bool headersOnly) {
   writingFile_ = true;
   try {
-    WriteToStream(file, headersOnly);
-    file.Close();
+    WriteToStream(stream, headersOnly);
   } catch (...) {
     writingFile_ = false;
     throw;

@@ -76,7 +76,7 @@ class TVqMessage {
 
   // Set by BuildHeader: a MIME message of exactly one part and a blank body.
   bool SinglePartMime() const { return singlePartMime_; }
-  // True only while WriteToFile runs: the file copy carries Bcc and In-Reply-To.
+  // True only while WriteToFile or WriteAsFile runs: the file copy carries Bcc and In-Reply-To.
   bool WritingFile() const { return writingFile_; }
   TVqMIMEBoundary BoundaryStack;
   // Letter and charset of encoded header words, chosen anew for each writing.
@@ -93,6 +93,8 @@ class TVqMessage {
   void BuildHeader();
   // Creates (or overwrites) the file and writes the message with a final "." line.
   void WriteToFile(const std::string& path, bool headersOnly = false);
+  // Writes onto the stream what WriteToFile would write into the file.
+  void WriteAsFile(TVqStream& stream, bool headersOnly = false);
   // Writes the message onto the stream (which stays open), then "." unless headers only.
   void WriteToStream(TVqStream& stream, bool headersOnly = false);
 

@@ -2,13 +2,13 @@
 
 #include <cctype>
 #include <cstdio>
-#include <unistd.h>
 
 #include "app/LogFile.h"
 #include "app/RunState.h"
 #include "platform/FileUtils.h"
 #include "platform/TempFile.h"
 #include "platform/TextFile.h"
+#include "platform/VqStream.h"
 #include "send/HtmlToText.h"
 #include "send/SendLog.h"
 
@@ -42,9 +42,33 @@ void AddTextParts(TVqMessage& message, const std::string& body) {
   text.SetContentDisposition("inline");
 }
 
+// Takes the bytes of a message written only to learn its size.
+class TByteCounter final : public TVqStream {
+ public:
+  size_t Read(void*, size_t) override { return 0; }
+  void Write(const void*, size_t count) override { size_ += static_cast<int64_t>(count); }
+  int64_t Position() const override { return size_; }
+  void SetPosition(int64_t) override { throw EVqException("A byte counter cannot seek."); }
+  int64_t Size() const override { return size_; }
+
+ private:
+  int64_t size_ = 0;
+};
+
 // Writes the message once to learn its size. Failures only leave the size smaller or 0;
-// the same failure shows again when the message is sent.
+// the same failure shows again when the message is sent. Only the log ever points at the
+// temporary file, so without logging the bytes are just counted: a large attachment is
+// not written to disk a second time.
 void MeasureMessage(TVqMessage& message) {
+  if (!RunFlags.logEnabled) {
+    TByteCounter counter;
+    try {
+      message.WriteAsFile(counter, false);
+    } catch (const std::exception&) {
+    }
+    mailSize = counter.Size();
+    return;
+  }
   std::string path = MakeTempFileName();
   if (!path.empty()) {
     try {
@@ -57,11 +81,7 @@ void MeasureMessage(TVqMessage& message) {
     return;
   }
   mailSize = FileSizeOf(path);
-  if (RunFlags.logEnabled) {
-    LogLine("   EmailMessage als temp. Datei gespeichert in:\"" + path + "\"");
-  } else {
-    ::unlink(path.c_str());  // only the log would ever point at it
-  }
+  LogLine("   EmailMessage als temp. Datei gespeichert in:\"" + path + "\"");
   LogLine("   Mailsize:" + std::to_string(mailSize));
 }
 

@@ -105,6 +105,9 @@ void ConfigureTransport(TSendComponents& c, const TMailAccount& account) {
   tls->SSLOptions.Mode = sslmClient;
   tls->SSLOptions.VerifyMode = 0;
   tls->SSLOptions.VerifyDepth = 0;
+  // Body lines leave one send each; with Nagle on, the final "." would wait for the
+  // server's delayed acknowledgement of the line before it (some 40 ms per mail).
+  c.SMTP.Binding.UseNagle = false;
   c.SMTP.SetIOHandler(std::move(tls));
 
   // The previous mail's mechanisms leave the list as they are destroyed.

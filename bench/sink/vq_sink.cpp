@@ -9,6 +9,10 @@
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestPki.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +25,21 @@ int Usage()
 {
   std::fprintf(stderr, "usage: vq_sink --ready-file FILE [--cert FILE --key FILE]\n");
   return 2;
+}
+
+// Turns Nagle off on the listening socket; accepted connections inherit it. Otherwise a
+// reply written right after the TLS session tickets waits for the client's delayed ACK
+// (about 40 ms per connection), which would time the sink instead of the senders.
+void NoDelayOnListeners()
+{
+  for (int fd = 3; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening)
+      continue;
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
 }
 
 }  // namespace
@@ -56,6 +75,7 @@ int main(int argc, char** argv)
   int signalNumber = 0;
   {
     ScriptedServer sink(ServerScript::Happy().DiscardData().TlsCertificate(certificate));
+    NoDelayOnListeners();
     const std::string partial = readyFile + ".part";
     std::ofstream(partial) << sink.Port() << "\n";
     std::rename(partial.c_str(), readyFile.c_str());
