@@ -1,5 +1,7 @@
 #include "accounts/unitAccounts.h"
 
+#include <optional>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "platform/qt/QtFrontEnd.h"
 
