@@ -1,6 +1,7 @@
 #include "coders/CharsetConversion.h"
 
 #include <iconv.h>
+#include <strings.h>
 
 #include <cerrno>
 #include <map>
@@ -78,6 +79,26 @@ size_t Utf8SequenceLength(unsigned char lead) {
   return 1;
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The two charsets of nearly every header, done without iconv's detour through UCS-4.
+bool IsUtf8(std::string_view charset) { return SameName(charset, "UTF-8") || SameName(charset, "UTF8"); }
+bool IsLatin1(std::string_view charset) { return SameName(charset, "ISO-8859-1") || SameName(charset, "ISO_8859-1"); }
+
+std::string Utf8ToLatin1Marking(std::string_view text, bool* lost) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    char32_t cp = NextCodePoint(text, pos);
+    bool fits = cp < 256;  // malformed input reads as U+FFFD and does not fit either
+    if (!fits && lost) *lost = true;
+    out += fits ? static_cast<char>(cp) : '?';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string SanitizeUtf8(std::string_view text) {
@@ -88,6 +109,8 @@ std::string SanitizeUtf8(std::string_view text) {
 }
 
 std::optional<std::string> ConvertFromUtf8(std::string_view charset, std::string_view text, bool* lost) {
+  if (IsUtf8(charset)) return SanitizeUtf8(text);
+  if (IsLatin1(charset)) return Utf8ToLatin1Marking(text, lost);
   iconv_t cd = Converter(charset, "UTF-8");
   if (cd == kNoConverter) return std::nullopt;
   std::string input = SanitizeUtf8(text);
@@ -113,6 +136,8 @@ std::optional<std::string> ConvertFromUtf8(std::string_view charset, std::string
 }
 
 std::optional<std::string> ConvertToUtf8(std::string_view charset, std::string_view bytes) {
+  if (IsUtf8(charset)) return SanitizeUtf8(bytes);
+  if (IsLatin1(charset)) return Latin1ToUtf8(bytes);
   iconv_t cd = Converter("UTF-8", charset);
   if (cd == kNoConverter) return std::nullopt;
   const char* in = bytes.data();

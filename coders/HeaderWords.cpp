@@ -1,7 +1,9 @@
 #include "coders/HeaderWords.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "coders/VqCoderMIME.h"
 #include "coders/VqHeaderCoder.h"
@@ -17,6 +19,29 @@ bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 // ---- writing ----
 
+bool IsPrintableAscii(std::string_view text) {
+  for (char c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+// Whether the charset writes printable ASCII as the same bytes (true of all but a few, such
+// as UTF-16 or UTF-7); remembered per charset, as it is asked for every value.
+bool KeepsAsciiUnchanged(std::string_view charset) {
+  static const std::string probe = [] {
+    std::string all;
+    for (char c = 0x20; c < 0x7F; ++c) all += c;
+    return all;
+  }();
+  thread_local std::map<std::string, bool, std::less<>> known;
+  auto found = known.find(charset);
+  if (found == known.end()) {
+    found = known.emplace(std::string(charset), HeaderTextToBytes(charset, probe) == probe).first;
+  }
+  return found->second;
+}
+
 class TRunWriter {
  public:
   TRunWriter(std::string_view specials, char letter, std::string_view charset)
@@ -26,33 +51,45 @@ class TRunWriter {
         prefix_("=?" + std::string(charset) + "?" + letter + "?") {}
 
   // Cuts the run between characters, never inside one, so that each encoded word decodes by
-  // itself (a stateful charset starts and ends every word in its initial state).
+  // itself (a stateful charset starts and ends every word in its initial state). Each word
+  // takes as many characters as fit; the length only grows with more characters, so the cut
+  // is found by halving rather than by trying every character.
   void Write(std::string_view run, std::string& out) const {
-    const size_t fixed = prefix_.size() + 2;
-    bool first = true;
-    size_t wordStart = 0;
-    size_t pos = 0;
-    std::string current;
-    auto emit = [&] {
-      if (!first) out += "\r\n ";
-      out += prefix_;
-      out += current;
-      out += "?=";
-      first = false;
+    std::vector<size_t> starts;  // byte offset of every character, then the run's end
+    for (size_t pos = 0; pos < run.size(); NextCodePoint(run, pos)) starts.push_back(pos);
+    const size_t characters = starts.size();
+    starts.push_back(run.size());
+
+    auto encode = [&](size_t from, size_t to) {
+      return EncodedText(HeaderTextToBytes(charset_, run.substr(starts[from], starts[to] - starts[from])));
     };
-    while (pos < run.size()) {
-      size_t next = pos;
-      NextCodePoint(run, next);
-      std::string candidate = EncodedText(HeaderTextToBytes(charset_, run.substr(wordStart, next - wordStart)));
-      if (fixed + candidate.size() > kMaxEncodedWord && pos > wordStart) {
-        emit();
-        wordStart = pos;
-        continue;
+    auto fits = [&](const std::string& text) { return prefix_.size() + text.size() + 2 <= kMaxEncodedWord; };
+
+    for (size_t first = 0; first < characters;) {
+      size_t last = characters;
+      std::string text = encode(first, last);
+      if (!fits(text)) {
+        // A single character goes into a word of its own even when it is too long for one.
+        size_t fitting = first + 1;
+        text = encode(first, fitting);
+        for (size_t tooMany = last; fits(text) && tooMany - fitting > 1;) {
+          size_t middle = fitting + (tooMany - fitting) / 2;
+          std::string candidate = encode(first, middle);
+          if (fits(candidate)) {
+            fitting = middle;
+            text = std::move(candidate);
+          } else {
+            tooMany = middle;
+          }
+        }
+        last = fitting;
       }
-      current = std::move(candidate);
-      pos = next;
+      if (first > 0) out += "\r\n ";
+      out += prefix_;
+      out += text;
+      out += "?=";
+      first = last;
     }
-    emit();
   }
 
  private:
@@ -202,6 +239,7 @@ std::string EncodeHeaderWords(std::string_view value, std::string_view specials,
   HeaderTextToBytes(charset, value, &lost);
   if (lost) charset = "UTF-8";
   const bool escapeEquals = ContainsEncodedWord(value);
+  const bool asciiUnchanged = KeepsAsciiUnchanged(charset);
   TRunWriter writer(specials, letter, charset);
 
   std::string out;
@@ -213,7 +251,8 @@ std::string EncodeHeaderWords(std::string_view value, std::string_view specials,
     size_t word = i;
     while (i < value.size() && !IsBlank(value[i])) ++i;
 
-    std::string bytes = HeaderTextToBytes(charset, value.substr(word, i - word));
+    std::string_view text = value.substr(word, i - word);
+    std::string bytes = asciiUnchanged && IsPrintableAscii(text) ? std::string(text) : HeaderTextToBytes(charset, text);
     bool needsEncoding = false;
     for (unsigned char b : bytes) {
       if (b < 0x20 || b > 0x7E || (b == '=' && escapeEquals) ||
