@@ -1,0 +1,164 @@
+// The INI file under a killed save and a full disk: always a complete old or new file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "accounts/AccountStore.h"
+#include "accounts/StoredPassword.h"
+#include "platform/IniFile.h"
+#include "platform/IniProfile.h"
+#include "platform/ProgramPaths.h"
+#include "tests/support/RunVelquint.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two versions of the same two accounts; long values make a torn write visible.
+std::vector<TMailAccount> Version(char mark) {
+  std::vector<TMailAccount> table;
+  for (const char* name : {"Alpha", "Beta"}) {
+    TMailAccount account;
+    account.Accountname = name;
+    account.SMTPServer = std::string(120, mark) + ".example.org";
+    account.SMTPPort = mark == 'a' ? 587 : 2525;
+    account.SMTPAuth = mark == 'a' ? satDefault : satSASL;
+    account.SMTPUser = std::string(80, mark);
+    account.SMTPPass = std::string("pass-") + mark + std::string(60, mark);
+    account.SenderRealname = std::string("Name ") + mark;
+    account.SenderEmail = std::string(1, mark) + "@example.org";
+    table.push_back(account);
+  }
+  return table;
+}
+
+std::map<std::string, std::string> Values(const TMailAccount& account) {
+  return {{"SMTPServer", account.SMTPServer},
+          {"SMTPPort", std::to_string(account.SMTPPort)},
+          {"SMTPAuthentification", AuthenticationTypeName(account.SMTPAuth)},
+          {"Username", account.SMTPUser},
+          {"Password", PasswordToIni(account.SMTPPass)},
+          {"SenderRealname", account.SenderRealname},
+          {"SenderEmail", account.SenderEmail}};
+}
+
+// Empty when every value of both accounts is the old or the new one; else what is wrong.
+std::string CheckOldOrNew(const std::string& text) {
+  TIniFile ini(text);
+  if (ini.SectionNames() != std::vector<std::string>{"ACCOUNT-ALPHA", "ACCOUNT-BETA"})
+    return "sections changed:\n" + text;
+  const auto a = Version('a'), b = Version('b');
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto oldValues = Values(a[i]), newValues = Values(b[i]);
+    for (const auto& [key, oldValue] : oldValues) {
+      std::optional<std::string> value = ini.Read("ACCOUNT-" + a[i].Accountname, key);
+      if (!value || (*value != oldValue && *value != newValues[key])) return "torn value of " + key + ":\n" + text;
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> LeftOverTempFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name != "Velquint.ini") names.push_back(name);
+  }
+  return names;
+}
+
+class DiskSafety : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IniFilePath = dir.File("Velquint.ini");
+    AccountTable = Version('a');
+    SaveAccounts();
+  }
+  void TearDown() override { AccountTable.clear(); }
+
+  TScratchDir dir;
+};
+
+TEST_F(DiskSafety, KilledSavesLeaveTheOldOrTheNewValuesAndAPrivateFile) {
+  std::mt19937 random(20240607);
+  constexpr int kKills = 100;
+  int killedMidSave = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    const std::string before = dir.Read("Velquint.ini");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Saves the two versions in turn until killed (a save takes a few hundred ms: every
+      // value is written and synced on its own).
+      for (int round = kill;; ++round) {
+        AccountTable = Version(round % 2 ? 'a' : 'b');
+        SaveAccounts();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 350000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string after = dir.Read("Velquint.ini");
+    ASSERT_EQ(CheckOldOrNew(after), "") << "after kill " << kill;
+    if (after != before) ++killedMidSave;
+  }
+  std::printf("%d kills during account saves, %d changed the file, 0 corrupt; %zu temporary files left behind\n", kKills,
+              killedMidSave, LeftOverTempFiles(dir.Path()).size());
+  EXPECT_GT(killedMidSave, 0);
+
+  struct stat st{};
+  ASSERT_EQ(::stat(IniFilePath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  LoadAccounts();  // and the program reads it: both accounts with a whole password
+  ASSERT_EQ(AccountTable.size(), 2u);
+  for (const TMailAccount& account : AccountTable)
+    EXPECT_TRUE(account.SMTPPass == Version('a')[0].SMTPPass || account.SMTPPass == Version('b')[0].SMTPPass);
+}
+
+// Runs the action in a child whose file writes fail past the limit (EFBIG, as on a full
+// disk); the child's exit code, or -1 when it died.
+int WithFileSizeLimit(size_t limit, const std::function<int()>& action) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit size{limit, limit};
+    ::_exit(::setrlimit(RLIMIT_FSIZE, &size) == 0 ? action() : 3);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(DiskSafety, AFullDiskLeavesTheOldFileIntact) {
+  const std::string before = dir.Read("Velquint.ini");
+  const size_t limit = before.size() + 16;
+  EXPECT_EQ(WithFileSizeLimit(limit, [&] {
+              return WriteIniValue(IniFilePath, "ACCOUNT-Alpha", "SenderRealname", std::string(4096, 'x')) ? 1 : 0;
+            }),
+            0)
+      << "a write past the limit was reported as done, or the writer died";
+  EXPECT_EQ(dir.Read("Velquint.ini"), before);
+
+  // A whole save: each value that fits may go in, none may tear the file.
+  EXPECT_EQ(WithFileSizeLimit(limit, [] {
+              AccountTable = Version('b');
+              AccountTable[0].SenderRealname = std::string(4096, 'y');
+              SaveAccounts();
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(CheckOldOrNew(dir.Read("Velquint.ini")), "");
+  EXPECT_EQ(LeftOverTempFiles(dir.Path()), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Server faults at every phase of a send, through the real binary in batch mode: the run
+// ends within its time-outs with exit code 1 and the error in the log, and a mail counts
+// as sent only once the server's final 250 was read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <random>
+
+#include "tests/hardening/BatchRun.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/TestPki.h"
+
+namespace {
+
+constexpr int kReadTimeoutMs = 1500;
+
+enum class Phase { Greeting, Ehlo, StartTls, Handshake, Auth, Mail, Rcpt, Data, Body, FinalReply, Quit };
+
+struct PhaseInfo {
+  Phase phase;
+  const char* name;
+};
+constexpr PhaseInfo kPhases[] = {
+    {Phase::Greeting, "greeting"}, {Phase::Ehlo, "EHLO"},         {Phase::StartTls, "STARTTLS"},
+    {Phase::Handshake, "handshake"}, {Phase::Auth, "AUTH"},       {Phase::Mail, "MAIL"},
+    {Phase::Rcpt, "RCPT"},         {Phase::Data, "DATA"},         {Phase::Body, "message body"},
+    {Phase::FinalReply, "final reply"}, {Phase::Quit, "QUIT"},
+};
+
+struct FaultInfo {
+  ServerFault fault;
+  const char* name;
+};
+constexpr FaultInfo kFaults[] = {
+    {ServerFault::Close, "close"},     {ServerFault::Stall, "stall"}, {ServerFault::Garbage, "garbage"},
+    {ServerFault::HugeLine, "1 MB line"}, {ServerFault::Reset, "reset"},
+};
+
+ServerScript Fault(ServerFault fault) { return ServerScript().Inject(fault); }
+
+// A willing server whose dialogue breaks at the phase.
+ServerScript ScriptFor(Phase phase, ServerFault fault) {
+  switch (phase) {
+    case Phase::Greeting: return Fault(fault);
+    case Phase::Ehlo: return ServerScript::Happy().On("EHLO", Fault(fault)).On("HELO", Fault(fault));
+    case Phase::StartTls: return ServerScript::Happy().On("STARTTLS", Fault(fault));
+    case Phase::Handshake:
+      return ServerScript::Happy().On("STARTTLS", ServerScript().Send("220 2.0.0 Ready to start TLS").Inject(fault));
+    case Phase::Auth: return ServerScript::Happy().On("AUTH", Fault(fault));
+    case Phase::Mail: return ServerScript::Happy().On("MAIL", Fault(fault));
+    case Phase::Rcpt: return ServerScript::Happy().On("RCPT", Fault(fault));
+    case Phase::Data: return ServerScript::Happy().On("DATA", Fault(fault));
+    case Phase::Body:
+      return ServerScript::Happy().On("DATA", ServerScript().Send("354 go ahead").ReadSome(256 * 1024).Inject(fault));
+    case Phase::FinalReply:
+      return ServerScript::Happy().On("DATA", ServerScript().Send("354 go ahead").ReceiveData().Inject(fault));
+    case Phase::Quit: return ServerScript::Happy().On("QUIT", Fault(fault));
+  }
+  return {};
+}
+
+struct Outcome {
+  std::string phase, fault;
+  int exitCode = -1;
+  bool timedOut = false;
+  long elapsedMs = 0;
+  std::string error;
+  bool loggedSent = false;
+  std::string stderrText;
+};
+
+Outcome RunCase(const PhaseInfo& phase, const FaultInfo& fault, const std::string& bigAttachment) {
+  ScriptedServer server(ScriptFor(phase.phase, fault.fault), std::chrono::seconds(20));
+  TBatchRun run({.port = server.Port(), .readTimeoutMs = kReadTimeoutMs});
+  // The body phase needs a mail still being written when the fault comes.
+  std::vector<std::string> attachments;
+  if (phase.phase == Phase::Body) attachments.push_back(bigAttachment);
+  TRunResult result = run.Send(attachments);
+  return {phase.name, fault.name,       result.exitCode,  result.timedOut, static_cast<long>(run.Elapsed().count()),
+          run.LoggedError(), run.LoggedSent(), result.err};
+}
+
+TEST(FaultMatrix, EveryPhaseAndFaultEndsTheRunInTimeWithTheErrorLogged) {
+  TestPki::Get().TrustInEnvironment();
+  TScratchDir shared;
+  std::string big(24 << 20, '\0');
+  std::mt19937 random(1);
+  for (char& c : big) c = static_cast<char>(random());
+  const std::string bigAttachment = shared.Write("big.bin", big);
+  big.clear();
+
+  std::vector<std::pair<const PhaseInfo*, const FaultInfo*>> cases;
+  for (const PhaseInfo& phase : kPhases)
+    for (const FaultInfo& fault : kFaults) cases.emplace_back(&phase, &fault);
+
+  // A few runs at a time: most of a case is waiting for a time-out.
+  std::vector<Outcome> outcomes(cases.size());
+  std::mutex mutex;
+  size_t next = 0;
+  auto worker = [&] {
+    for (;;) {
+      size_t index;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (next == cases.size()) return;
+        index = next++;
+      }
+      outcomes[index] = RunCase(*cases[index].first, *cases[index].second, bigAttachment);
+    }
+  };
+  std::vector<std::future<void>> workers;
+  for (int i = 0; i < 6; ++i) workers.push_back(std::async(std::launch::async, worker));
+  for (auto& w : workers) w.get();
+
+  // The QUIT comes after the final 250: the mail is sent, a failing QUIT is ignored.
+  for (const Outcome& o : outcomes) {
+    SCOPED_TRACE(o.phase + " / " + o.fault);
+    std::printf("%-13s %-10s exit %2d %6ld ms  %s\n", o.phase.c_str(), o.fault.c_str(), o.exitCode, o.elapsedMs,
+                o.loggedSent ? "sent" : o.error.c_str());
+    EXPECT_FALSE(o.timedOut);
+    // Each wait of the run is bounded by the read time-out: the fault's, then the QUIT's.
+    EXPECT_LT(o.elapsedMs, 4 * kReadTimeoutMs + 8000);
+    EXPECT_EQ(o.stderrText, "");
+    if (o.phase == "QUIT") {
+      EXPECT_EQ(o.exitCode, 0);
+      EXPECT_TRUE(o.loggedSent);
+    } else {
+      EXPECT_EQ(o.exitCode, 1);
+      EXPECT_FALSE(o.loggedSent);
+      EXPECT_NE(o.error, "");
+    }
+  }
+}
+
+}  // namespace
