@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "message/VqMessage.h"
+#include "platform/TextFile.h"  // ReadFileBytes
 
 struct TTestMail {
   std::string senderName = "Max Mustermann";
@@ -34,4 +35,3 @@ std::vector<std::string> CrLfLines(const std::string& text);
 // A fresh directory for files of one test.
 std::string TestDirectory(const std::string& name);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
-std::string ReadFileBytes(const std::string& path);
