@@ -159,7 +159,8 @@ class TAddressParser {
 };
 
 bool YieldsNothing(const TVqEMailAddressItem& item) {
-  std::string_view text = TrimView(item.Text());
+  const std::string formatted = item.Text();  // the view below must not outlive it
+  std::string_view text = TrimView(formatted);
   return text.empty() || text == "<>";
 }
 

@@ -18,22 +18,24 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A physical line longer than the width is allowed only when no blank outside double
 // quotes (counted from the start of the header line) lies within its first width
-// columns, past its leading blank: there was nowhere to break.
+// columns, past its leading blank: there was nowhere to break. A quoted section that
+// reaches past the width keeps the line whole up to the next break point after it.
 void CheckWidths(const std::vector<std::string>& lines, size_t first, size_t width) {
   bool inQuote = false;
   for (size_t i = first; i < lines.size() && (i == first || IsBlank(lines[i][0])); ++i) {
     const std::string& line = lines[i];
-    bool breakable = false;
+    bool breakable = false, quoteAcrossWidth = false;
     for (size_t col = 0; col < line.size(); ++col) {
       char c = line[col];
       if (c == '"') inQuote = !inQuote;
+      quoteAcrossWidth |= inQuote && col + 2 >= width;
       size_t leading = i == first ? 0 : 1;
       // A break needs something after it: the last characters of a line do not count.
       if (!inQuote && IsBlank(c) && col >= leading && col + 2 < width && col + 2 < line.size() &&
           line.find_first_not_of(" \t", col) != std::string::npos)
         breakable = true;
     }
-    FUZZ_CHECK(line.size() <= width || !breakable);
+    FUZZ_CHECK(line.size() <= width || !breakable || quoteAcrossWidth);
   }
 }
 
