@@ -39,7 +39,7 @@ std::optional<int> PortNumber(const QString& text) {
 QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
-  button->setFixedSize(130, 30);
+  button->setMinimumSize(130, 30);  // grows with a larger font rather than clipping
   button->setAutoDefault(false);
   return button;
 }
@@ -80,7 +80,7 @@ TfrmAccounts::TfrmAccounts(QWidget* parent) : QDialog(parent) {
   cmdCancel = Button("&Abbrechen", "cmdCancel", this);
   cmdDelAccount = Button("Account &löschen", "cmdDelAccount", this);
   cmdOK = Button("S&chliessen", "cmdOK", this);
-  cmdOK->setFixedSize(96, 27);
+  cmdOK->setMinimumSize(96, 27);
   cmdOK->setDefault(true);
 
   auto* buttons = new QVBoxLayout;

@@ -134,7 +134,7 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QDialog(parent) {
 
   cmdOK = new QPushButton("&OK", this);
   cmdOK->setObjectName("cmdOK");
-  cmdOK->setFixedSize(75, 25);
+  cmdOK->setMinimumSize(75, 25);
   cmdOK->setDefault(true);
   ConnectGuarded(cmdOK, &QPushButton::clicked, this, [this] { accept(); });
 

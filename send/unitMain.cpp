@@ -55,7 +55,9 @@ QString MemoText(const std::vector<std::string>& lines) {
 QPushButton* Button(const QString& caption, const char* name, int width, int height, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
-  button->setFixedSize(width, height);
+  // The designed size at least; a larger font widens the button instead of clipping it.
+  button->setMinimumSize(width, height);
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return button;
 }
 
