@@ -1,11 +1,11 @@
 #include "coders/CharsetConversion.h"
 
 #include <iconv.h>
-#include <strings.h>
 
 #include <cerrno>
 #include <map>
 
+#include "coders/SameName.h"
 #include "platform/Utf8.h"
 
 namespace {
@@ -77,10 +77,6 @@ size_t Utf8SequenceLength(unsigned char lead) {
   if (lead >= 0xE0) return 3;
   if (lead >= 0xC0) return 2;
   return 1;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // The two charsets of nearly every header, done without iconv's detour through UCS-4.

@@ -1,7 +1,6 @@
 #include "coders/CharsetTable.h"
 
-#include <strings.h>
-
+#include "coders/SameName.h"
 
 namespace {
 
@@ -60,7 +59,7 @@ std::span<const TCharsetRow> CharsetTable() { return kRows; }
 
 int CodePageOfCharset(std::string_view name) {
   for (const auto& row : kRows) {
-    if (row.name.size() == name.size() && strncasecmp(row.name.data(), name.data(), name.size()) == 0) {
+    if (SameName(row.name, name)) {
       return row.codePage;
     }
   }

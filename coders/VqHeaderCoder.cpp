@@ -1,19 +1,14 @@
 #include "coders/VqHeaderCoder.h"
 
-#include <strings.h>
-
 #include <typeinfo>
 #include <vector>
 
 #include "coders/CharsetConversion.h"
 #include "coders/CharsetTable.h"
+#include "coders/SameName.h"
 #include "coders/VqHeaderCoder2022JP.h"
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 bool StartsWith(std::string_view name, std::string_view prefix) {
   return name.size() >= prefix.size() && SameName(name.substr(0, prefix.size()), prefix);

@@ -1,11 +1,10 @@
 #include "coders/VqHeaderCoder2022JP.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <iterator>
 
 #include "coders/CharsetConversion.h"
+#include "coders/SameName.h"
 #include "platform/Utf8.h"
 
 namespace {
@@ -76,7 +75,7 @@ std::string WidenHalfWidthKatakana(std::string_view text) {
 }
 
 bool TVqHeaderCoder2022JP::CanHandle(std::string_view charset) const {
-  return charset.size() == kCharset.size() && strncasecmp(charset.data(), kCharset.data(), kCharset.size()) == 0;
+  return SameName(charset, kCharset);
 }
 
 std::string TVqHeaderCoder2022JP::Encode(std::string_view, std::string_view text, bool* lost) const {

@@ -1,9 +1,9 @@
 #include "coders/VqMessageEncoderList.h"
 
-#include <strings.h>
-
 #include <utility>
 #include <vector>
+
+#include "coders/SameName.h"
 
 namespace {
 
@@ -18,10 +18,6 @@ TEntries& Entries() {
     return initial;
   }();
   return entries;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace
