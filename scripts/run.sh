@@ -13,6 +13,7 @@ cmake --build build -j"$(nproc)" --target velquint velquint-gui > /dev/null
 echo "Built build/velquint."
 
 demo=$root/demo
+rm -rf "$demo/received"  # the server numbers its messages from 1 at every start
 mkdir -p "$demo/config/velquint" "$demo/received"
 bash tests/servers/make_test_pki.sh "$demo/pki"
 
@@ -54,7 +55,6 @@ if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -f build/lib
   exit 0
 fi
 
-before=$(ls "$demo/received" | wc -l)
 log=$demo/config/velquint/Logfile.log
 start_line=1
 [ -f "$log" ] && start_line=$(( $(wc -l < "$log") + 1 ))
@@ -63,10 +63,9 @@ build/velquint "/A:Demo" "/S:$subject" "/M:$demo/mail.txt" "/T:$demo/to.txt" "/D
 code=$?
 set -e
 echo "Exit code: $code"
-newest=$(ls -t "$demo"/received/*.eml 2>/dev/null | head -n 1 || true)
-if [ "$(ls "$demo/received" | wc -l)" -gt "$before" ] && [ -n "$newest" ]; then
-  echo "The server stored the message in: $newest"
-fi
+for stored in "$demo"/received/*.eml; do
+  [ -f "$stored" ] && echo "The server stored the message in: $stored"
+done
 echo "Log block ($log):"
 tail -n +"$start_line" "$log"
 exit "$code"
