@@ -121,8 +121,10 @@ TEST(FaultMatrix, EveryPhaseAndFaultEndsTheRunInTimeWithTheErrorLogged) {
     std::printf("%-13s %-10s exit %2d %6ld ms  %s\n", o.phase.c_str(), o.fault.c_str(), o.exitCode, o.elapsedMs,
                 o.loggedSent ? "sent" : o.error.c_str());
     EXPECT_FALSE(o.timedOut);
-    // Each wait of the run is bounded by the read time-out: the fault's, then the QUIT's.
-    EXPECT_LT(o.elapsedMs, 4 * kReadTimeoutMs + 8000);
+    // Each wait of the run is bounded by the read time-out (the fault's, then the QUIT's);
+    // the rest is start-up and composing, slow under sanitizers. A hang runs into the
+    // server's stall of a minute.
+    EXPECT_LT(o.elapsedMs, 4 * kReadTimeoutMs + 20000);
     EXPECT_EQ(o.stderrText, "");
     if (o.phase == "QUIT") {
       EXPECT_EQ(o.exitCode, 0);

@@ -35,7 +35,11 @@ void CheckWidths(const std::vector<std::string>& lines, size_t first, size_t wid
           line.find_first_not_of(" \t", col) != std::string::npos)
         breakable = true;
     }
-    FUZZ_CHECK(line.size() <= width || !breakable || quoteAcrossWidth);
+    // A break leaves at least two characters after the scan position: a line that goes on
+    // past the width with one character (and blanks or commas) is not broken.
+    size_t tail = 0;
+    for (size_t col = width + 1; col < line.size(); ++col) tail += !IsBlank(line[col]) && line[col] != ',';
+    FUZZ_CHECK(line.size() <= width || !breakable || quoteAcrossWidth || tail <= 1);
   }
 }
 

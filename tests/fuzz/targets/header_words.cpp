@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "coders/HeaderWords.h"
 #include "platform/Utf8.h"
 #include "tests/fuzz/FuzzTarget.h"
@@ -6,6 +8,26 @@ namespace {
 
 // The specials the header build passes for display names.
 constexpr std::string_view kAddressSpecials = "()[]<>:;.,@\\\"";
+
+// A stretch shaped like an encoded word whose letter is not Q, B or 8 is not decoded but
+// still joins a decoded word after it (the blanks between vanish): such text does not
+// come back as it was, by design.
+bool HasUndecodableWord(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    std::string_view stretch = text.substr(start, end - start);
+    size_t open = stretch.find("=?");
+    size_t first = open == stretch.npos ? stretch.npos : stretch.find('?', open + 2);
+    size_t second = first == stretch.npos ? stretch.npos : stretch.find('?', first + 1);
+    if (second != stretch.npos && stretch.find("?=", second + 1) != stretch.npos) {
+      std::string_view letter = stretch.substr(first + 1, second - first - 1);
+      if (letter.size() != 1 || std::string_view("QqBb8").find(letter[0]) == std::string_view::npos) return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
 
 bool WithinLatin1(std::string_view text) {
   for (size_t pos = 0; pos < text.size();)
@@ -22,7 +44,7 @@ VQ_FUZZ_TARGET(header_words) {
   // First byte: letter, charset and specials; the rest is the value.
   const unsigned char choice = static_cast<unsigned char>(input[0]);
   std::string_view value = input.substr(1);
-  if (!IsValidUtf8(value)) return;
+  if (!IsValidUtf8(value) || HasUndecodableWord(value)) return;
   const char letter = choice & 1 ? 'B' : 'Q';
   const std::string_view specials = choice & 2 ? kAddressSpecials : std::string_view();
   const bool latin1 = choice & 4;
