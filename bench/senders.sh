@@ -128,47 +128,69 @@ export work ca from to user password
 
 # ---- timing ---------------------------------------------------------------------------
 
-declare -A times  # name -> seconds of each run, blank separated
-declare -A rss    # name -> peak resident KB of the last run
+# Per sender, blank-separated values of each run: wall seconds, the sender's own CPU
+# seconds (user + system of all its processes) and the sink's CPU seconds for its mail.
+declare -A wall cpu sink_cpu
+declare -A rss  # name -> peak resident KB of the last run
 order=()
+
+# CPU seconds of the finished children of this shell in a snapshot of the builtin `times`
+# (taken in this shell itself: a subshell would see only its own children).
+children_seconds() { tail -n 1 "$1" | awk '{ split($1 " " $2, t, /[ms ]+/); printf "%.6f", t[1] * 60 + t[2] + t[3] * 60 + t[4] }'; }
+# CPU seconds the sink's threads have run so far (nanoseconds in schedstat).
+sink_seconds() { cat /proc/"$(cat "$work/peer.pid")"/task/*/schedstat | awk '{ s += $1 } END { printf "%.6f", s / 1e9 }'; }
 
 # One timed run: wall time from the shell's clock; with VQ_RSS=1 through /usr/bin/time -v.
 timed() { # name command...
-  local name=$1 start end
+  local name=$1 start end cpu0 cpu1 sink0 sink1
   shift
   [[ " ${order[*]} " == *" $name "* ]] || order+=("$name")
+  sink0=$(sink_seconds)
+  times >"$work/times0.txt"
   if [ "${VQ_RSS:-0}" = 1 ]; then
     start=$EPOCHREALTIME
     # Through bash, so shell functions run too; the tool's process is the largest child.
     /usr/bin/time -v -o "$work/time.txt" bash -c '"$@"' timed "$@" >/dev/null
     end=$EPOCHREALTIME
-    rss[$name]=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
   else
     start=$EPOCHREALTIME
     "$@" >/dev/null
     end=$EPOCHREALTIME
   fi
-  times[$name]+="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }') "
+  times >"$work/times1.txt"
+  sink1=$(sink_seconds)
+  cpu0=$(children_seconds "$work/times0.txt") cpu1=$(children_seconds "$work/times1.txt")
+  [ "${VQ_RSS:-0}" = 1 ] && rss[$name]=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  wall[$name]+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }') "
+  cpu[$name]+="$(awk -v a="$cpu0" -v b="$cpu1" 'BEGIN { printf "%.6f", b - a }') "
+  sink_cpu[$name]+="$(awk -v a="$sink0" -v b="$sink1" 'BEGIN { printf "%.6f", b - a }') "
 }
 
-median() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-spread() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.1f..%.1f", lo * 1000, hi * 1000 }'; }
-ratio() { awk -v a="$(median "$1")" -v b="$(median "$2")" 'BEGIN { printf "%.2f", a / b }'; }
+sorted() { tr ' ' '\n' <<<"$1" | grep . | sort -g; }
+median() { # values
+  sorted "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+spread() { sorted "$1" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.0f..%.0f", lo * 1000, hi * 1000 }'; }
+ratio() { awk -v a="$(median "${wall[$1]}")" -v b="$(median "${wall[$2]}")" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { # value op limit
   awk -v v="$1" -v l="$3" -v op="$2" 'BEGIN { ok = (op == "<=") ? v <= l : v < l; print ok ? "met" : "MISSED" }'
 }
+ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
 
 table() { # title
   printf '\n%s\n' "$1"
-  printf '  %-22s %11s %18s %10s %12s\n' sender "median ms" "min..max ms" "x curl" "peak RSS MB"
+  printf '  %-10s %10s %14s %7s %9s %9s %8s\n' sender "wall ms" "min..max ms" "x curl" "CPU ms" "sink ms" "RSS MB"
   for name in "${order[@]}"; do
     local peak="-"
     [ -n "${rss[$name]:-}" ] && peak=$(awk -v k="${rss[$name]}" 'BEGIN { printf "%.1f", k / 1024 }')
-    printf '  %-22s %11.1f %18s %10s %12s\n' "$name" "$(awk -v m="$(median "$name")" 'BEGIN { print m * 1000 }')" \
-      "$(spread "$name")" "$(ratio "$name" curl)" "$peak"
+    printf '  %-10s %10s %14s %7s %9s %9s %8s\n' "$name" "$(ms "$(median "${wall[$name]}")")" "$(spread "${wall[$name]}")" \
+      "$(ratio "$name" curl)" "$(ms "$(median "${cpu[$name]}")")" "$(ms "$(median "${sink_cpu[$name]}")")" "$peak"
   done
 }
+reset_figures() { wall=() cpu=() sink_cpu=() rss=() order=(); }
 
+printf 'Medians of wall time (process start to exit), of the sender'"'"'s CPU time (user + system)\n'
+printf 'and of the sink'"'"'s CPU time for the mail; min..max shows the noise of the wall time.\n'
 printf 'Machine: %s cores, load average %s\n' "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # ---- 1. one small mail ----------------------------------------------------------------
@@ -193,7 +215,7 @@ qt_loaded=$(LD_DEBUG=libs "${velquint_small[@]}" 2>&1 | grep -c 'libQt' || true)
 stop_sink 1
 printf '  Qt in a batch run without DISPLAY: %s libQt in ldd, %s libQt initialised (LD_DEBUG=libs): %s\n' \
   "$qt_needed" "$qt_loaded" "$([ "$qt_needed$qt_loaded" = 00 ] && echo met || echo MISSED)"
-times=() rss=() order=()
+reset_figures
 
 # ---- 2. one mail with a 100 MB attachment ---------------------------------------------
 
@@ -214,7 +236,7 @@ for name in swaks s-nail; do
   printf '  Velquint / %s = %s (goal < 1.00: %s)\n' "$name" "$(ratio velquint "$name")" "$(verdict "$(ratio velquint "$name")" '<' 1.00)"
 done
 printf '  Velquint peak RSS %s KB (goal < 32768 KB: %s)\n' "${rss[velquint]}" "$(verdict "${rss[velquint]}" '<' 32768)"
-times=() rss=() order=()
+reset_figures
 
 # ---- 3. one mail per recipient, 200 recipients ----------------------------------------
 
@@ -227,7 +249,7 @@ done
 stop_sink $((400 * recipient_runs))
 table "3. One mail per recipient, 200 To addresses, 200 connections ($recipient_runs runs each)"
 for name in curl velquint; do
-  printf '  %-8s %6.1f mails/s\n' "$name" "$(awk -v m="$(median "$name")" 'BEGIN { print 200 / m }')"
+  printf '  %-8s %6.1f mails/s\n' "$name" "$(awk -v m="$(median "${wall[$name]}")" 'BEGIN { print 200 / m }')"
 done
 printf '  Velquint mails/s / curl mails/s = %s\n' "$(ratio curl velquint)"
 printf 'Load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
