@@ -11,22 +11,29 @@ TVqEncoder3to4::TVqEncoder3to4(std::string_view codingTable, char fillChar) : fi
   }
 }
 
+// Six bytes from one 8-byte load (the two after them must be readable): four 12-bit indices
+// give eight characters, stored at once.
+void TVqEncoder3to4::EncodeSix(const unsigned char* in, char* out) const {
+  uint64_t word;
+  std::memcpy(&word, in, 8);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  uint64_t chars;
+  if constexpr (std::endian::native == std::endian::little) {
+    chars = PairAt(word >> 52) | PairAt(word >> 40) << 16 | PairAt(word >> 28) << 32 | PairAt(word >> 16) << 48;
+  } else {
+    chars = PairAt(word >> 52) << 48 | PairAt(word >> 40) << 32 | PairAt(word >> 28) << 16 | PairAt(word >> 16);
+  }
+  std::memcpy(out, &chars, 8);
+}
+
 size_t TVqEncoder3to4::EncodeBlock(const unsigned char* in, size_t n, char* out) const {
   char* start = out;
   size_t i = 0;
-  // Six bytes at a time from one 8-byte load: four 12-bit indices give eight characters,
-  // stored at once.
-  for (; i + 8 <= n; i += 6) {
-    uint64_t word;
-    std::memcpy(&word, in + i, 8);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    uint64_t chars = PairAt(word >> 52) | PairAt(word >> 40) << 16 | PairAt(word >> 28) << 32 |
-                     PairAt(word >> 16) << 48;
-    if constexpr (std::endian::native == std::endian::big) {
-      chars = PairAt(word >> 52) << 48 | PairAt(word >> 40) << 32 | PairAt(word >> 28) << 16 | PairAt(word >> 16);
-    }
-    std::memcpy(out, &chars, 8);
-    out += 8;
+  if (n == kBytesPerLine) {
+    // The usual case, a whole line, with fixed bounds the compiler can unroll.
+    for (; i + 8 <= kBytesPerLine; i += 6, out += 8) EncodeSix(in + i, out);
+  } else {
+    for (; i + 8 <= n; i += 6, out += 8) EncodeSix(in + i, out);
   }
   size_t whole = n - n % 3;
   for (; i < whole; i += 3) {

@@ -14,6 +14,8 @@ class TVqEncoder3to4 : public TVqEncoder {
   // Reads the whole range into memory and writes it as one run of characters, no line breaks.
   void Encode(TVqStream& source, TVqStream& destination, int64_t count = -1) override;
 
+  // Input bytes of one line of 76 characters.
+  static constexpr size_t kBytesPerLine = 57;
   // Characters needed for n input bytes.
   static constexpr size_t EncodedLength(size_t n) { return (n + 2) / 3 * 4; }
   // Encodes n bytes into out, which must hold EncodedLength(n) characters; returns that length.
@@ -28,6 +30,7 @@ class TVqEncoder3to4 : public TVqEncoder {
   // Two output characters for every 12-bit value: halves the table look-ups per group.
   std::array<std::array<char, 2>, 4096> pairTable_{};
 
+  void EncodeSix(const unsigned char* in, char* out) const;
   // The two characters of the low 12 bits as they lie in memory.
   uint64_t PairAt(uint64_t bits) const {
     uint16_t pair;

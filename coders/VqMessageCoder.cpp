@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr size_t kBytesPerLine = 57;
-constexpr size_t kLineLength = 76;
+constexpr size_t kBytesPerLine = TVqEncoder3to4::kBytesPerLine;
+constexpr size_t kLineLength = TVqEncoder3to4::EncodedLength(kBytesPerLine);
 // Lines encoded per read and write: large enough to keep stream calls off the profile, and
 // reads of 64 KB or more pass file streams without a copy through their buffer.
 constexpr size_t kLinesPerBatch = 1152;
