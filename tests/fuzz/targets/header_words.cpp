@@ -44,7 +44,9 @@ VQ_FUZZ_TARGET(header_words) {
   // First byte: letter, charset and specials; the rest is the value.
   const unsigned char choice = static_cast<unsigned char>(input[0]);
   std::string_view value = input.substr(1);
-  if (!IsValidUtf8(value) || HasUndecodableWord(value)) return;
+  // Header values are single lines (the encoder takes CR and LF for blanks, the decoder
+  // does not).
+  if (!IsValidUtf8(value) || value.find_first_of("\r\n") != value.npos || HasUndecodableWord(value)) return;
   const char letter = choice & 1 ? 'B' : 'Q';
   const std::string_view specials = choice & 2 ? kAddressSpecials : std::string_view();
   const bool latin1 = choice & 4;
