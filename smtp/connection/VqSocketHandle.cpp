@@ -123,7 +123,7 @@ void TVqSocketHandle::WaitForConnect(int timeoutMs) {
   for (;;) {
     int stepMs = ConnectPollStepMs;
     if (timeoutMs > 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) throw EVqConnectTimeout("Connect timed out.");
       stepMs = static_cast<int>(std::min<long long>(stepMs, left));
     }
@@ -146,7 +146,7 @@ bool TVqSocketHandle::Readable(int timeoutMs) {
     if (ready >= 0) return ready > 0;
     if (errno != EINTR) VqRaiseOSError(errno);
     if (timeoutMs > 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       timeoutMs = static_cast<int>(std::max<long long>(left, 0));
     }
   }
