@@ -10,9 +10,8 @@
 
 namespace {
 
-// One send per full TLS record (16 KB of payload at most): half-filled 8 KB records cost
-// the receiving server about a third more work per attachment byte.
-constexpr int32_t kAttachmentBatchBytes = 16384;
+// Attachment data leaves in 8 KB batches: one progress step per batch.
+constexpr int32_t kAttachmentBatchBytes = 8192;
 constexpr std::string_view kPreamble = "This is a multi-part message in MIME format";
 
 // Runs the body of a work phase and ends the phase also when it fails.
