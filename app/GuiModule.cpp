@@ -5,18 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/DisplayProbe.h"
 #include "platform/FileUtils.h"
 #include "platform/ProgramPaths.h"
 
 namespace {
-
-bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
 
 std::string ModulePath() {
   std::string program = ProgramFilePath();
@@ -26,7 +19,7 @@ std::string ModulePath() {
 }  // namespace
 
 std::unique_ptr<TFrontEnd> LoadGuiFrontEnd(int* argc, char** argv) {
-  if (!HasDisplay()) return nullptr;
+  if (!DisplayReachable()) return nullptr;
   const std::string path = ModulePath();
   if (!FileExists(path)) return nullptr;  // a build without windows
   // Loaded for the whole process and never unloaded: the windows live until the end.

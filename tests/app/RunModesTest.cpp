@@ -64,6 +64,18 @@ TEST_F(RunModesTest, DecisionTable) {
   EXPECT_EQ(dir.Read("velquint/Logfile.log"), "") << "no /LOG line was due";
 }
 
+TEST_F(RunModesTest, ABatchRunWithADisplayThatDoesNotAnswerRunsHeadless) {
+  // A stale DISPLAY (a cron job started from a closed session) must not end the run in the
+  // window toolkit: the mail is still tried, and its outcome decides the exit code.
+  for (const char* display : {":87", "localhost:87"}) {
+    TRunResult result = RunVelquint({.arguments = {"/a:local", "/s:Betreff", "/m:mail.txt", "/t:to.txt"},
+                                     .workingDirectory = dir.Path(),
+                                     .environment = {{"XDG_CONFIG_HOME", dir.Path()}, {"DISPLAY", display}}});
+    EXPECT_EQ(result.exitCode, 1) << display << "\n" << result.err;
+    EXPECT_NE(result.err.find("Connection refused."), std::string::npos) << display << "\n" << result.err;
+  }
+}
+
 TEST_F(RunModesTest, TheGeneralMessageFollowsThePreciseOne) {
   TRunResult result = Run({"/a:nobody", "/s:Betreff"});
   EXPECT_EQ(result.exitCode, 1);

@@ -1,0 +1,7 @@
+#pragma once
+#include <string>
+
+// True when the display named by DISPLAY or WAYLAND_DISPLAY answers a connection. The window
+// toolkit ends the process when its display cannot be reached, so a batch run (under cron
+// with a stale DISPLAY, say) must not load the windows for a display that is not there.
+bool DisplayReachable();
