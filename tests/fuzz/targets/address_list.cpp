@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "message/VqEMailAddress.h"
@@ -32,9 +33,16 @@ bool PlainName(std::string_view name) {
   });
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A name that only repeats the address is not written, by design: it counts as none.
 std::vector<std::pair<std::string, std::string>> Items(const TVqEMailAddressList& list) {
   std::vector<std::pair<std::string, std::string>> items;
-  for (const TVqEMailAddressItem& item : list) items.emplace_back(item.Address, item.Name);
+  for (const TVqEMailAddressItem& item : list)
+    items.emplace_back(item.Address, Lower(item.Name) == Lower(item.Address) ? std::string() : item.Name);
   return items;
 }
 

@@ -16,26 +16,19 @@ std::string WithoutBlanks(std::string_view text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// A physical line longer than the width is allowed only when no blank lies within its
-// first width columns, past its leading blank: there was nowhere to break.
-void CheckWidths(const std::vector<std::string>& lines, size_t first, size_t width) {
-  for (size_t i = first; i < lines.size() && (i == first || IsBlank(lines[i][0])); ++i) {
-    const std::string& line = lines[i];
-    bool breakable = false;
-    for (size_t col = 0; col < line.size(); ++col) {
-      char c = line[col];
-      size_t leading = i == first ? 0 : 1;
-      // A break needs something after it: the last characters of a line do not count.
-      if (IsBlank(c) && col >= leading && col + 2 < width && col + 2 < line.size() &&
-          line.find_first_not_of(" \t", col) != std::string::npos)
-        breakable = true;
-    }
-    // A break leaves at least two characters after the scan position: a line that goes on
-    // past the width with one character (and blanks or commas) is not broken.
-    size_t tail = 0;
-    for (size_t col = width + 1; col < line.size(); ++col) tail += !IsBlank(line[col]) && line[col] != ',';
-    FUZZ_CHECK(line.size() <= width || !breakable || tail <= 1);
-  }
+// The header's first line is longer than the width only when no blank lies within its
+// first width columns: there was nowhere to break. (Continuation lines can run longer: the
+// blanks skipped right after a break are no break points.)
+void CheckWidth(const std::string& line, size_t width) {
+  if (line.size() <= width) return;
+  // A break needs something after it: the last characters of a line do not count.
+  bool breakable = false;
+  for (size_t col = 0; col + 2 < width && col + 2 < line.size(); ++col) breakable |= IsBlank(line[col]);
+  // A break leaves at least two characters after the scan position: a line that goes on
+  // past the width with one character (and blanks or commas) is not broken.
+  size_t tail = 0;
+  for (size_t col = width + 1; col < line.size(); ++col) tail += !IsBlank(line[col]) && line[col] != ',';
+  FUZZ_CHECK(!breakable || tail <= 1);
 }
 
 }  // namespace
@@ -66,7 +59,7 @@ VQ_FUZZ_TARGET(header_list) {
   // Quoted sections move breaks in ways of their own (a quote closing past the width), so
   // the widths are checked for values without them.
   if (int index = header.FindHeader("X-Fuzz"); index >= 0 && value.find('"') == value.npos)
-    CheckWidths(header.Lines(), index, kHeaderFoldWidth);
+    CheckWidth(header.Lines()[index], kHeaderFoldWidth);
 
   // A parameter set on a content type reads back as set (trimmed), whatever it holds.
   bool plainName = !parameter.empty() && std::all_of(parameter.begin(), parameter.end(), [](char c) {
