@@ -79,8 +79,15 @@ bool WaylandDisplayAnswers(const std::string& name) {
 }  // namespace
 
 bool DisplayReachable() {
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland != nullptr && *wayland != '\0' && WaylandDisplayAnswers(wayland)) return true;
   const char* x11 = std::getenv("DISPLAY");
-  return x11 != nullptr && *x11 != '\0' && X11DisplayAnswers(x11);
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool hasX11 = x11 != nullptr && *x11 != '\0';
+  const bool hasWayland = wayland != nullptr && *wayland != '\0';
+  if (!hasX11 && !hasWayland) return false;
+  // A platform chosen explicitly without a window server (offscreen rendering) needs no socket.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && (std::strcmp(platform, "offscreen") == 0 || std::strcmp(platform, "minimal") == 0)) {
+    return true;
+  }
+  return (hasWayland && WaylandDisplayAnswers(wayland)) || (hasX11 && X11DisplayAnswers(x11));
 }

@@ -70,7 +70,7 @@ TEST_F(RunModesTest, ABatchRunWithADisplayThatDoesNotAnswerRunsHeadless) {
   for (const char* display : {":87", "localhost:87"}) {
     TRunResult result = RunVelquint({.arguments = {"/a:local", "/s:Betreff", "/m:mail.txt", "/t:to.txt"},
                                      .workingDirectory = dir.Path(),
-                                     .environment = {{"XDG_CONFIG_HOME", dir.Path()}, {"DISPLAY", display}}});
+                                     .environment = {{"XDG_CONFIG_HOME", dir.Path()}, {"DISPLAY", display}, {"QT_QPA_PLATFORM", ""}}});
     EXPECT_EQ(result.exitCode, 1) << display << "\n" << result.err;
     EXPECT_NE(result.err.find("Connection refused."), std::string::npos) << display << "\n" << result.err;
   }
