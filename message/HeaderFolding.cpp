@@ -42,6 +42,11 @@ std::string WrapHeaderLine(std::string_view line, size_t width) {
       breakPos = pos;
     } else if (c == '"' && !inEncodedWord) {
       inQuote = !inQuote;
+    } else if (c == '\\' && inQuote && pos < n) {
+      // An escaped character is text: an escaped quote must not end the quoted section,
+      // or a break inside it would change the value.
+      ++pos;
+      ++col;
     }
     ++pos;
     ++col;
