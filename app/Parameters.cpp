@@ -6,9 +6,12 @@
 #include "app/RunState.h"
 #include "app/Utilities.h"
 #include "platform/AsciiText.h"
+#include "message/VqEMailAddress.h"
 #include "platform/FileUtils.h"
+#include "platform/InputFile.h"
 #include "platform/TextFile.h"
 #include "platform/Utf8.h"
+#include "send/Composition.h"
 
 namespace {
 
@@ -40,6 +43,28 @@ struct TRecipientKey {
 };
 constexpr TRecipientKey kRecipientKeys[] = {{"/T:", "T", "MAILTO:"}, {"/C:", "C", "CC:"}, {"/B:", "B", "BCC:"}};
 
+// A line quoted in a message is cut so that the message stays readable.
+std::string Shortened(std::string_view text) {
+  constexpr size_t kShownCodePoints = 200;
+  size_t pos = 0;
+  for (size_t count = 0; count < kShownCodePoints && pos < text.size(); ++count) NextCodePoint(text, pos);
+  return pos < text.size() ? std::string(text.substr(0, pos)) + "…" : std::string(text);
+}
+
+// Why a recipient line gives no usable address, read as the mail will read it; empty when
+// every address it names is usable. An open quote or comment would swallow the lines after
+// it, an item without an address would become an empty envelope address.
+std::string RecipientLineProblem(TVqEMailAddressList& parsed, std::string_view line) {
+  switch (parsed.SetAddressesText(NormalizeAddresses(line))) {
+    case TAddressTextEnd::OpenQuote: return "ein Anführungszeichen nicht geschlossen ist";
+    case TAddressTextEnd::OpenComment: return "eine Klammer nicht geschlossen ist";
+    case TAddressTextEnd::Closed: break;
+  }
+  const bool allHaveAddress =
+      std::all_of(parsed.begin(), parsed.end(), [](const TVqEMailAddressItem& item) { return !item.Address.empty(); });
+  return !parsed.Empty() && allHaveAddress ? std::string() : "sie keine E-Mail-Adresse enthält";
+}
+
 // One line of the parameter list; false after a failure was shown.
 bool ApplyLine(const std::string& line) {
   const std::string upper = UpperCaseAscii(line);
@@ -61,9 +86,10 @@ bool ApplyLine(const std::string& line) {
     MailRequest.bodyLines = ReadTextFileLines(value);
   }
   for (const TRecipientKey& recipient : kRecipientKeys) {
-    if (has(recipient.key) && !ReadRecipientFile(value, recipient.kind)) {
+    std::string problem;
+    if (has(recipient.key) && !ReadRecipientFile(value, recipient.kind, &problem)) {
       return Complain(std::string("Die angegebene Datei mit den Adressaten (") + recipient.label + ") \"" + value +
-                      "\" konnte nicht ausgewertet werden.");
+                      "\" konnte nicht ausgewertet werden." + (problem.empty() ? "" : "\r\r" + problem));
     }
   }
   if (has("/D:") && !ReadAttachmentFile(value)) {
@@ -81,55 +107,7 @@ bool ApplyLine(const std::string& line) {
   return true;
 }
 
-}  // namespace
-
-bool SelectAccountByName(const std::string& name) {
-  for (int i = 0; i < AccountCount(); ++i) {
-    if (UpperCaseAscii(AccountTable[static_cast<size_t>(i)].Accountname) == UpperCaseAscii(name)) {
-      MailRequest.accountIndex = i;
-      ++requiredCount;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool ReadRecipientFile(const std::string& path, const std::string& kind) {
-  if (!FileExists(path)) return false;
-  const std::string upperKind = UpperCaseAscii(kind);
-  std::string* field = upperKind == "T"   ? &MailRequest.mailTo
-                       : upperKind == "C" ? &MailRequest.mailCC
-                       : upperKind == "B" ? &MailRequest.mailBCC
-                                          : nullptr;
-  if (field == nullptr) return false;
-  std::string joined;
-  for (const std::string& line : ReadTextFileLines(path)) {
-    std::string address = TrimText(line);
-    if (address.empty()) continue;
-    if (!joined.empty()) joined += ';';
-    joined += address;
-  }
-  if (joined.empty()) return false;
-  *field = joined;
-  ++requiredCount;
-  return true;
-}
-
-bool ReadAttachmentFile(const std::string& path) {
-  if (!FileExists(path)) return false;
-  for (const std::string& line : ReadTextFileLines(path)) {
-    if (FileExists(line)) AddAttachment(line);
-  }
-  return true;
-}
-
-bool ReadParameters(const std::vector<std::string>& parameters) {
-  requiredCount = 0;
-  RunFlags.silent = false;
-  for (const std::string& parameter : parameters) {
-    if (ContainsTextAscii(parameter, "/SILENT")) RunFlags.silent = true;
-  }
-
+bool ReadParameterList(const std::vector<std::string>& parameters) {
   // A parameter file replaces the command line as the list; the last /P: wins.
   const std::vector<std::string>* list = &parameters;
   std::vector<std::string> fileLines;
@@ -151,3 +129,81 @@ bool ReadParameters(const std::vector<std::string>& parameters) {
   if (complete && RunFlags.batchMode && MailRequest.accountIndex < 0) return false;
   return RunFlags.logEnabled || complete;
 }
+
+}  // namespace
+
+bool SelectAccountByName(const std::string& name) {
+  for (int i = 0; i < AccountCount(); ++i) {
+    if (UpperCaseAscii(AccountTable[static_cast<size_t>(i)].Accountname) == UpperCaseAscii(name)) {
+      MailRequest.accountIndex = i;
+      ++requiredCount;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ReadRecipientFile(const std::string& path, const std::string& kind, std::string* problem) {
+  if (!FileExists(path)) return false;
+  const std::string upperKind = UpperCaseAscii(kind);
+  std::string* field = upperKind == "T"   ? &MailRequest.mailTo
+                       : upperKind == "C" ? &MailRequest.mailCC
+                       : upperKind == "B" ? &MailRequest.mailBCC
+                                          : nullptr;
+  if (field == nullptr) return false;
+  // The lines are joined straight from the file's text: a long list costs about its own
+  // size once more, not an object per line.
+  const std::string text = ReadInputText(path);
+  std::string joined;
+  joined.reserve(text.size());
+  TVqEMailAddressList parsed;
+  size_t lineNumber = 0;
+  std::string failure;
+  ForEachLine(text, [&](std::string_view line) {
+    ++lineNumber;
+    if (!failure.empty()) return;
+    const std::string address = TrimText(line);
+    if (address.empty()) return;
+    const std::string reason = RecipientLineProblem(parsed, address);
+    if (!reason.empty()) {
+      failure = "Zeile " + std::to_string(lineNumber) + " ergibt keine verwendbare Adresse, weil " + reason + ": " +
+                Shortened(address) + "\rBitte die Zeile in der Datei berichtigen.";
+      return;
+    }
+    if (!joined.empty()) joined += ';';
+    joined += address;
+  });
+  if (!failure.empty()) {
+    if (problem != nullptr) *problem = failure;
+    return false;
+  }
+  if (joined.empty()) return false;
+  *field = joined;
+  ++requiredCount;
+  return true;
+}
+
+bool ReadAttachmentFile(const std::string& path) {
+  if (!FileExists(path)) return false;
+  for (const std::string& line : ReadTextFileLines(path)) {
+    if (!FileExists(line)) continue;
+    CheckAttachmentSource(line);
+    AddAttachment(line);
+  }
+  return true;
+}
+
+bool ReadParameters(const std::vector<std::string>& parameters) {
+  requiredCount = 0;
+  RunFlags.silent = false;
+  for (const std::string& parameter : parameters) {
+    if (ContainsTextAscii(parameter, "/SILENT")) RunFlags.silent = true;
+  }
+
+  try {
+    return ReadParameterList(parameters);
+  } catch (const EInputFileRefused& refused) {
+    return Complain(refused.what());
+  }
+}
+

@@ -209,9 +209,9 @@ std::string TVqEMailAddressList::AddressesText() const {
   return result;
 }
 
-void TVqEMailAddressList::SetAddressesText(std::string_view text) {
+TAddressTextEnd TVqEMailAddressList::SetAddressesText(std::string_view text) {
   Clear();
-  if (TrimView(text).empty()) return;
+  if (TrimView(text).empty()) return TAddressTextEnd::Closed;
   constexpr std::string_view kSeparators = ":;(\",\t ";
   auto addItem = [this](std::string_view itemText, bool dropEmpty) {
     TVqEMailAddressItem item;
@@ -222,7 +222,7 @@ void TVqEMailAddressList::SetAddressesText(std::string_view text) {
   size_t p = text.find_first_of(kSeparators);
   if (p == std::string_view::npos) {
     addItem(TrimLeftView(text), false);
-    return;
+    return TAddressTextEnd::Closed;
   }
   // text[start..] is what is left to read; every step moves start past p.
   size_t start = 0;
@@ -267,8 +267,12 @@ void TVqEMailAddressList::SetAddressesText(std::string_view text) {
       p = text.find_first_of(kSeparators, start);
     }
   }
+  const TAddressTextEnd end = depth > 0 ? TAddressTextEnd::OpenComment
+                              : inQuote ? TAddressTextEnd::OpenQuote
+                                        : TAddressTextEnd::Closed;
   std::string_view rest = text.substr(start);
-  if (TrimView(buffer).empty() && TrimView(rest).empty()) return;
+  if (TrimView(buffer).empty() && TrimView(rest).empty()) return end;
   buffer += rest;
   addItem(TrimLeftView(buffer), true);
+  return end;
 }

@@ -25,6 +25,10 @@ class TVqEMailAddressItem {
   std::string Domain() const;
 };
 
+// How a list text ended: a quoted section or a comment left open takes the rest of the
+// text into one item, which may yield no address at all.
+enum class TAddressTextEnd { Closed, OpenQuote, OpenComment };
+
 class TVqEMailAddressList {
  public:
   size_t Count() const { return items_.size(); }
@@ -38,9 +42,10 @@ class TVqEMailAddressList {
   void Delete(size_t index) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index)); }
   void Clear() { items_.clear(); }
 
-  // The items' texts joined by ", "; setting it parses a list (groups, comments, quotes).
+  // The items' texts joined by ", "; setting it parses a list (groups, comments, quotes)
+  // and tells whether the text left a quote or a comment open.
   std::string AddressesText() const;
-  void SetAddressesText(std::string_view text);
+  TAddressTextEnd SetAddressesText(std::string_view text);
 
  private:
   std::vector<TVqEMailAddressItem> items_;

@@ -4,6 +4,7 @@
 
 #include "coders/HeaderWords.h"
 #include "message/VqMimeTable.h"
+#include "platform/InputFile.h"
 
 namespace {
 constexpr TVqHeaderQuotingType kMime = TVqHeaderQuotingType::QuoteMIME;
@@ -34,6 +35,8 @@ TVqAttachmentFile::~TVqAttachmentFile() {
 }
 
 TVqStream& TVqAttachmentFile::OpenContent() {
+  // A FIFO would block the open for ever, a device or pseudo file would send nonsense.
+  CheckAttachmentSource(SourcePath);
   content_ = std::make_unique<TVqFileStream>(SourcePath, TVqFileStream::Mode::OpenRead);
   return *content_;
 }

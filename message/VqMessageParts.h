@@ -71,7 +71,8 @@ class TVqAttachmentFile final : public TVqAttachment {
   // Deletes the file when it is a temporary one.
   ~TVqAttachmentFile() override;
 
-  // Opens the file read-only; a file that cannot be opened raises EFileError naming it.
+  // Opens the file read-only; a file that cannot be opened raises EFileError naming it,
+  // one that is no regular file (or a pseudo file) EInputFileRefused.
   TVqStream& OpenContent() override;
   void CloseContent() override;
 

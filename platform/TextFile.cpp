@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include "platform/InputFile.h"
 #include "platform/Utf8.h"
 #include "platform/VqStream.h"
 
@@ -14,14 +15,7 @@ std::string ReadFileBytes(const std::string& path) {
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
+  ForEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 
@@ -32,6 +26,6 @@ std::string InputTextToUtf8(std::string_view bytes) {
   return TextFileToUtf8(bytes);
 }
 
-std::vector<std::string> ReadTextFileLines(const std::string& path) {
-  return SplitLines(InputTextToUtf8(ReadFileBytes(path)));
-}
+std::string ReadInputText(const std::string& path) { return InputTextToUtf8(ReadInputTextBytes(path)); }
+
+std::vector<std::string> ReadTextFileLines(const std::string& path) { return SplitLines(ReadInputText(path)); }

@@ -59,7 +59,10 @@ void TVqSMTP::Deliver(TVqMessage& message) {
 void TVqSMTP::TransmitMessage(TVqMessage& message, const std::string& reversePath,
                               const std::vector<std::string>& recipients) {
   CheckEnvelopeAddress(reversePath);
-  for (const std::string& address : recipients) CheckEnvelopeAddress(address);
+  for (const std::string& address : recipients) {
+    if (address.empty()) throw EVqSMTPInvalidAddress("Ein Empfänger ohne E-Mail-Adresse kann nicht verwendet werden.");
+    CheckEnvelopeAddress(address);
+  }
   LogIn();
   message.ExtraHeaders.SetHeaderValue("X-Mailer", MailAgent);  // empty deletes it
   SendEnvelopeAndData(message, reversePath, recipients);

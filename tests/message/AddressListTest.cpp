@@ -91,6 +91,23 @@ TEST(AddressListTest, ParsingTable) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(Items(text), expected) << text;
 }
 
+TEST(AddressListTest, TellsWhetherAQuoteOrCommentWasLeftOpen) {
+  const std::pair<std::string_view, TAddressTextEnd> cases[] = {
+      {"", TAddressTextEnd::Closed},
+      {"a@x.de", TAddressTextEnd::Closed},
+      {"\"Doe, John\" <j@x.de> (Chef), b@y.de", TAddressTextEnd::Closed},
+      {"\"Max \\\" M\" <m@x.de>", TAddressTextEnd::Closed},
+      {"a@x.de, \"Mueller <b@x.de>, c@x.de", TAddressTextEnd::OpenQuote},
+      {"\"Max \\\"<m@x.de>", TAddressTextEnd::OpenQuote},
+      {"Mueller (Sales <b@x.de>, c@x.de", TAddressTextEnd::OpenComment},
+      {"a@x.de ((nested) comment", TAddressTextEnd::OpenComment},
+  };
+  for (const auto& [text, end] : cases) {
+    TVqEMailAddressList list;
+    EXPECT_EQ(list.SetAddressesText(text), end) << text;
+  }
+}
+
 TEST(AddressListTest, FormatsItemsJoinedAndRoundTrips) {
   TVqEMailAddressList list;
   list.SetAddressesText("\"Doe, John\" <j@x.de>,b@y.de, Max Mustermann <max@x.de>");
