@@ -5,12 +5,15 @@
 #include "app/GuiModule.h"
 #include "app/HeadlessFrontEnd.h"
 #include "app/StartUp.h"
+#include "platform/TextFile.h"
 
 int main(int argc, char** argv) {
   std::unique_ptr<TFrontEnd> frontEnd = LoadGuiFrontEnd(&argc, argv);
   if (!frontEnd) frontEnd = std::make_unique<THeadlessFrontEnd>();
   SetUI(frontEnd.get());
-  // Taken after the window toolkit has removed the options that were its own.
-  const std::vector<std::string> parameters(argv + 1, argv + argc);
+  // Taken after the window toolkit has removed the options that were its own. A script
+  // saved in a Windows code page passes Windows-1252 bytes: read like an input file.
+  std::vector<std::string> parameters;
+  for (int i = 1; i < argc; ++i) parameters.push_back(InputTextToUtf8(argv[i]));
   return ProcessEntry(*frontEnd, parameters);
 }

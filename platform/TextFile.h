@@ -31,5 +31,6 @@ std::vector<std::string> SplitLines(std::string_view text);
 std::string ReadInputText(const std::string& path);
 // The same text split into lines.
 std::vector<std::string> ReadTextFileLines(const std::string& path);
-// The conversion of ReadInputText for text already read.
+// The conversion of ReadInputText for text already read; also the reading of the
+// command line, so that a parameter means the same there and in a parameter file.
 std::string InputTextToUtf8(std::string_view bytes);

@@ -10,6 +10,7 @@
 #include "platform/InputFile.h"
 #include "tests/hardening/BatchRun.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/TestPki.h"
 
 namespace {
 
@@ -79,6 +80,22 @@ TEST(InputFiles, UnusableInputStopsTheRunBeforeItConnects) {
     for (const std::string& part : c.expected) EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
   }
   EXPECT_EQ(server.SessionCount(), 0u);
+}
+
+// A script saved in Windows-1252 passes its umlauts as single bytes; they must arrive as
+// the letters they are, as they do from a parameter file.
+TEST(InputFiles, CommandLineTextInWindows1252IsReadLikeAFile) {
+  TestPki::Get().TrustInEnvironment();
+  ScriptedServer server(ServerScript::Happy());
+  TBatchRun run({.port = server.Port()});
+  TRunResult result = RunVelquint({.arguments = {"/A:Test", "/S:Gr\xFC\xDF" "e \x80", "/M:mail.txt", "/T:to.txt"},
+                                   .workingDirectory = run.dir.Path(),
+                                   .environment = {{"XDG_CONFIG_HOME", run.dir.Path()}}});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_EQ(server.Messages().size(), 1u);
+  const std::string mail = server.Messages()[0];
+  // "Grüße €" in UTF-8.
+  EXPECT_NE(mail.find("\r\nSubject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_=E2=82=AC?=\r\n"), std::string::npos) << mail;
 }
 
 }  // namespace
