@@ -178,7 +178,7 @@ bool ReadRecipientFile(const std::string& path, const std::string& kind, std::st
     return false;
   }
   if (joined.empty()) return false;
-  *field = joined;
+  *field = std::move(joined);
   ++requiredCount;
   return true;
 }

@@ -104,18 +104,21 @@ TEST_F(ParametersTest, KeysFromTheCommandLineAndFromAParameterFile) {
         "Zeile 2 ergibt keine verwendbare Adresse, weil ein Anführungszeichen nicht geschlossen ist: "
         "\"Mueller <b@x.test>\rBitte die Zeile in der Datei berichtigen."},
        [] { EXPECT_TRUE(MailRequest.mailTo.empty()); }},
-      {"an unclosed parenthesis in a CC line after a blank line", {{"cc.txt", "c@x.test\n\n Mueller (Sales <b@x.test>\n"}},
+      {"an unclosed parenthesis in a CC line after a blank line",
+       {{"cc.txt", "c@x.test\n\n Mueller (Sales <b@x.test>\n"}},
        {"/C:cc.txt"}, false,
        {"Die angegebene Datei mit den Adressaten (CC:) \"cc.txt\" konnte nicht ausgewertet werden.\r\r"
         "Zeile 3 ergibt keine verwendbare Adresse, weil eine Klammer nicht geschlossen ist: "
         "Mueller (Sales <b@x.test>\rBitte die Zeile in der Datei berichtigen."},
        [] { EXPECT_TRUE(MailRequest.mailCC.empty()); }},
-      {"a BCC line of a name alone in a parameter file", {{"bcc.txt", "a@x.test; Mueller <>\n"}, {"p.txt", "/B:bcc.txt\n"}},
+      {"a BCC line of a name alone in a parameter file",
+       {{"bcc.txt", "a@x.test; Mueller <>\n"}, {"p.txt", "/B:bcc.txt\n"}},
        {"/P:p.txt"}, false,
        {"Die angegebene Datei mit den Adressaten (BCC:) \"bcc.txt\" konnte nicht ausgewertet werden.\r\r"
         "Zeile 1 ergibt keine verwendbare Adresse, weil sie keine E-Mail-Adresse enthält: a@x.test; Mueller <>"
         "\rBitte die Zeile in der Datei berichtigen."}},
-      {"closed quotes, comments and groups still parse", {{"to.txt", "\"Müller, Max\" <m@x.test> (Chef)\nTeam: a@x.test, b@x.test;\n"}},
+      {"closed quotes, comments and groups still parse",
+       {{"to.txt", "\"Müller, Max\" <m@x.test> (Chef)\nTeam: a@x.test, b@x.test;\n"}},
        {"/T:to.txt"}, false, {},
        [] { EXPECT_EQ(MailRequest.mailTo, "\"Müller, Max\" <m@x.test> (Chef);Team: a@x.test, b@x.test;"); }},
       {"a parameter file written on Windows", {{"p.txt", "/S:Gr\xFC\xDF" "e\r\n"}}, {"/P:p.txt"}, false, {},
