@@ -3,7 +3,7 @@
 // every core routine the windows call makes the linker keep it in the executable, which
 // exports it to the module when it is loaded.
 #include "accounts/AccountStore.h"
-#include "app/RunState.h"
+#include "run/RunState.h"
 #include "platform/AsciiText.h"
 #include "platform/IniProfile.h"
 #include "platform/ProgramPaths.h"
