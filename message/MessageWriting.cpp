@@ -2,6 +2,7 @@
 // beside it rather than in VqMessage.cpp (the writer already depends on the message).
 #include "message/VqMessage.h"
 #include "message/VqMessageClient.h"
+#include "platform/ScopeGuard.h"
 #include "smtp/connection/VqIOHandlerStream.h"
 
 void TVqMessage::WriteToStream(TVqStream& stream, bool headersOnly) {
@@ -20,11 +21,6 @@ void TVqMessage::WriteToFile(const std::string& path, bool headersOnly) {
 
 void TVqMessage::WriteAsFile(TVqStream& stream, bool headersOnly) {
   writingFile_ = true;
-  try {
-    WriteToStream(stream, headersOnly);
-  } catch (...) {
-    writingFile_ = false;
-    throw;
-  }
-  writingFile_ = false;
+  TScopeGuard reset([this] { writingFile_ = false; });
+  WriteToStream(stream, headersOnly);
 }
