@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/RunState.h"
+#include "run/RunState.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "accounts/Account.h"
-#include "app/RunState.h"
-#include "app/Utilities.h"
+#include "run/RunState.h"
+#include "run/Utilities.h"
 #include "platform/AsciiText.h"
 #include "message/VqEMailAddress.h"
 #include "platform/FileUtils.h"

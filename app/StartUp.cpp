@@ -3,10 +3,10 @@
 #include <exception>
 
 #include "accounts/AccountStore.h"
-#include "app/LogFile.h"
+#include "run/LogFile.h"
 #include "app/Parameters.h"
-#include "app/RunState.h"
-#include "app/Utilities.h"
+#include "run/RunState.h"
+#include "run/Utilities.h"
 #include "platform/AsciiText.h"
 #include "platform/FileUtils.h"
 #include "platform/IniProfile.h"

@@ -1,12 +1,10 @@
 #include "coders/VqHeaderCoder.h"
 
-#include <typeinfo>
 #include <vector>
 
 #include "coders/CharsetConversion.h"
 #include "coders/CharsetTable.h"
 #include "coders/SameName.h"
-#include "coders/VqHeaderCoder2022JP.h"
 
 namespace {
 
@@ -30,17 +28,6 @@ std::string DecodeOrFallback(std::string_view converterName, std::string_view by
 std::string_view ConverterOfCodePageCharset(std::string_view charset) {
   std::string_view converter = IconvNameOfCodePage(CodePageOfCharset(charset));
   return converter.empty() ? charset : converter;
-}
-
-std::vector<std::unique_ptr<TVqHeaderCoder>>& Coders() {
-  static std::vector<std::unique_ptr<TVqHeaderCoder>> coders = [] {
-    std::vector<std::unique_ptr<TVqHeaderCoder>> initial;
-    initial.push_back(std::make_unique<TVqHeaderCoderCodePage>());
-    initial.push_back(std::make_unique<TVqHeaderCoder2022JP>());
-    initial.push_back(std::make_unique<TVqHeaderCoderPlain>());
-    return initial;
-  }();
-  return coders;
 }
 
 }  // namespace
@@ -71,23 +58,6 @@ std::string TVqHeaderCoderCodePage::Decode(std::string_view charset, std::string
 
 std::string TVqHeaderCoderCodePage::Encode(std::string_view charset, std::string_view text, bool* lost) const {
   return EncodeOrFallback(ConverterOfCodePageCharset(charset), text, lost);
-}
-
-void TVqHeaderCoderList::Register(std::unique_ptr<TVqHeaderCoder> coder) {
-  auto& coders = Coders();
-  for (const auto& registered : coders) {
-    if (typeid(*registered) == typeid(*coder)) return;
-  }
-  coders.push_back(std::move(coder));
-}
-
-const TVqHeaderCoder& TVqHeaderCoderList::Find(std::string_view charset) {
-  const auto& coders = Coders();
-  for (auto it = coders.rbegin(); it != coders.rend(); ++it) {
-    if ((*it)->CanHandle(charset)) return **it;
-  }
-  static const TVqHeaderCoder none;
-  return none;
 }
 
 const TVqHeaderCoder& FindHeaderCoder(std::string_view charset) { return TVqHeaderCoderList::Find(charset); }

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "message/VqMessageClient.h"
-#include "smtp/connection/VqIOHandlerStream.h"
-
 namespace {
 
 std::string InAngleBrackets(std::string_view value) {
@@ -87,29 +84,4 @@ void TVqMessage::ResetBody() {
 void TVqMessage::Reset() {
   ResetHeader();
   ResetBody();
-}
-
-void TVqMessage::WriteToStream(TVqStream& stream, bool headersOnly) {
-  TVqMessageClient writer;
-  writer.SetIOHandler(std::make_unique<TVqIOHandlerStream>(&stream));
-  writer.IOHandler()->Open();
-  writer.WriteMessage(*this, headersOnly);
-  if (!headersOnly) writer.IOHandler()->WriteLine(".");
-}
-
-void TVqMessage::WriteToFile(const std::string& path, bool headersOnly) {
-  TVqFileStream file(path, TVqFileStream::Mode::Create);
-  WriteAsFile(file, headersOnly);
-  file.Close();
-}
-
-void TVqMessage::WriteAsFile(TVqStream& stream, bool headersOnly) {
-  writingFile_ = true;
-  try {
-    WriteToStream(stream, headersOnly);
-  } catch (...) {
-    writingFile_ = false;
-    throw;
-  }
-  writingFile_ = false;
 }

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "sasl/VqSASLEntries.h"
 #include "sasl/VqSASLText.h"
 
 TVqSASL::~TVqSASL() {
   // MechanismDestroyed unlinks the list from lists_, so walk a copy.
-  for (TVqSASLEntries* list : std::vector<TVqSASLEntries*>(lists_)) list->MechanismDestroyed(this);
+  for (TVqSASLHolder* list : std::vector<TVqSASLHolder*>(lists_)) list->MechanismDestroyed(this);
 }
 
 std::optional<std::string> TVqSASL::InitialResponse(const std::string&, const std::string&) { return std::nullopt; }

@@ -5,7 +5,18 @@
 #include <string>
 #include <vector>
 
+class TVqSASL;
 class TVqSASLEntries;
+
+// What holds a mechanism and must hear when it goes away (the mechanism list); an interface
+// here, so the mechanism does not depend on the list that depends on it.
+class TVqSASLHolder {
+ public:
+  virtual void MechanismDestroyed(TVqSASL* sasl) = 0;
+
+ protected:
+  ~TVqSASLHolder() = default;
+};
 
 class TVqSASL {
  public:
@@ -33,5 +44,5 @@ class TVqSASL {
 
  private:
   friend class TVqSASLEntries;
-  std::vector<TVqSASLEntries*> lists_;  // lists holding an entry for this mechanism
+  std::vector<TVqSASLHolder*> lists_;  // lists holding an entry for this mechanism
 };

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sasl/VqSASL.h"
+
 class TVqSASL;
 class TVqSASLEntries;
 class TVqTCPConnection;
@@ -28,7 +30,7 @@ class TVqSASLListEntry {
   TVqSASL* sasl_ = nullptr;
 };
 
-class TVqSASLEntries {
+class TVqSASLEntries : public TVqSASLHolder {
  public:
   TVqSASLEntries() = default;
   ~TVqSASLEntries();
@@ -60,7 +62,7 @@ class TVqSASLEntries {
   friend class TVqSASL;
   friend class TVqSASLListEntry;
   // Called by a mechanism's destructor: deletes every entry that refers to it.
-  void MechanismDestroyed(TVqSASL* sasl);
+  void MechanismDestroyed(TVqSASL* sasl) override;
   // Keeps the mechanism's back-references in step with the entries.
   void Link(TVqSASL* sasl);
   void UnlinkIfUnused(TVqSASL* sasl);

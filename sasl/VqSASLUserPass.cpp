@@ -7,6 +7,12 @@
 
 TVqSASLUserPass::~TVqSASLUserPass() { SetUserPassProvider(nullptr); }
 
+// Both ends of the link between a mechanism and its provider live here, so neither file needs
+// the other's.
+TVqUserPassProvider::~TVqUserPassProvider() {
+  for (TVqSASLUserPass* user : std::vector<TVqSASLUserPass*>(users_)) user->SetUserPassProvider(nullptr);
+}
+
 void TVqSASLUserPass::SetUserPassProvider(TVqUserPassProvider* provider) {
   if (provider == provider_) return;
   if (provider_) std::erase(provider_->users_, this);

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/LogFile.h"
-#include "app/RunState.h"
+#include "run/LogFile.h"
+#include "run/RunState.h"
 #include "platform/FileUtils.h"
 #include "platform/TempFile.h"
 #include "platform/TextFile.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "app/LogFile.h"
-#include "app/RunState.h"
+#include "run/LogFile.h"
+#include "run/RunState.h"
 
 // A line of the send run's trace, written only while logging is on.
 inline void LogLine(const std::string& text) {

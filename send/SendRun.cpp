@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "app/RunState.h"
+#include "run/RunState.h"
 #include "accounts/AccountStore.h"
-#include "app/Utilities.h"
+#include "run/Utilities.h"
 #include "platform/UserInterface.h"
 #include "sasl/VqSASLCRAM.h"
 #include "sasl/VqSASLLogin.h"

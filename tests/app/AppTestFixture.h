@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "accounts/Account.h"
-#include "app/RunState.h"
+#include "run/RunState.h"
 #include "platform/ProgramPaths.h"
 #include "tests/support/RecordingFrontEnd.h"
 #include "tests/support/RunVelquint.h"

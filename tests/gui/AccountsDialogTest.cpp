@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "accounts/Account.h"
-#include "accounts/unitAccounts.h"
+#include "gui/unitAccounts.h"
 #include "tests/gui/WindowFixture.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <QTimer>
 
 #include "accounts/AccountStore.h"
-#include "accounts/unitAccounts.h"
-#include "app/RunState.h"
+#include "gui/unitAccounts.h"
+#include "run/RunState.h"
 #include "app/StartUp.h"
-#include "send/unitMain.h"
+#include "gui/unitMain.h"
 #include "tests/gui/WindowFixture.h"
 
 namespace {

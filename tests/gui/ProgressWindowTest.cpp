@@ -2,8 +2,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "send/unitMain.h"
-#include "send/unitProcess.h"
+#include "gui/unitMain.h"
+#include "gui/unitProcess.h"
 #include "tests/gui/WindowFixture.h"
 
 namespace {

@@ -12,13 +12,13 @@
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
-#include "accounts/unitAccounts.h"
-#include "app/RunState.h"
+#include "gui/unitAccounts.h"
+#include "run/RunState.h"
 #include "platform/ProgramPaths.h"
-#include "platform/qt/QtFrontEnd.h"
-#include "send/unitHelp.h"
-#include "send/unitMain.h"
-#include "send/unitProcess.h"
+#include "gui/QtFrontEnd.h"
+#include "gui/unitHelp.h"
+#include "gui/unitMain.h"
+#include "gui/unitProcess.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
-#include "app/RunState.h"
+#include "run/RunState.h"
 #include "platform/ProgramPaths.h"
 
 void TWindowTest::SetUp() {

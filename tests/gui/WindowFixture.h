@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/qt/QtFrontEnd.h"
+#include "gui/QtFrontEnd.h"
 #include "tests/gui/ModalAnswerer.h"
 
 class TWindowTest : public ::testing::Test {

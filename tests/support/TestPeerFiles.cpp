@@ -2,6 +2,6 @@
 
 std::filesystem::path TestServersDir()
 {
-  // CMake compiles this file by its absolute path, so the tree is found from here.
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "servers";
+  // Not __FILE__: a compiler cache may turn it into a path relative to the build folder.
+  return std::filesystem::path(VQ_SOURCE_DIR) / "tests" / "servers";
 }

@@ -5,7 +5,7 @@
 
 #include "accounts/Account.h"
 #include "app/Parameters.h"
-#include "app/RunState.h"
+#include "run/RunState.h"
 #include "platform/AsciiText.h"
 #include "platform/VqStream.h"
 #include "tests/fuzz/FuzzTarget.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/connection/SocketPairHandler.h"
+#include "tests/smtp/connection/SocketPairHandler.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "send/unitMain.h"
+#include "gui/unitMain.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,16 +18,16 @@
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
-#include "accounts/unitAccounts.h"
-#include "app/RunState.h"
+#include "gui/unitAccounts.h"
+#include "run/RunState.h"
 #include "platform/AsciiText.h"
 #include "platform/TextFile.h"
 #include "platform/UserInterface.h"
-#include "platform/qt/QtText.h"
-#include "platform/qt/SlotGuard.h"
-#include "platform/qt/WindowLook.h"
+#include "gui/QtText.h"
+#include "gui/SlotGuard.h"
+#include "gui/WindowLook.h"
 #include "send/SendRun.h"
-#include "send/unitHelp.h"
+#include "gui/unitHelp.h"
 
 namespace {
 

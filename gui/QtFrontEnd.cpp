@@ -1,14 +1,14 @@
-#include "platform/qt/QtFrontEnd.h"
+#include "gui/QtFrontEnd.h"
 
 #include <QApplication>
 
-#include "accounts/unitAccounts.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/QtText.h"
-#include "platform/qt/WindowLook.h"
-#include "send/unitHelp.h"
-#include "send/unitMain.h"
-#include "send/unitProcess.h"
+#include "gui/unitAccounts.h"
+#include "gui/MessageBoxes.h"
+#include "gui/QtText.h"
+#include "gui/WindowLook.h"
+#include "gui/unitHelp.h"
+#include "gui/unitMain.h"
+#include "gui/unitProcess.h"
 
 TQtFrontEnd::TQtFrontEnd() = default;
 

@@ -1,4 +1,4 @@
-#include "app/Utilities.h"
+#include "run/Utilities.h"
 
 #include "platform/UserInterface.h"
 

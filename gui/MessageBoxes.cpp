@@ -1,10 +1,10 @@
-#include "platform/qt/MessageBoxes.h"
+#include "gui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include "platform/UserInterface.h"
-#include "platform/qt/QtText.h"
+#include "gui/QtText.h"
 
 namespace {
 

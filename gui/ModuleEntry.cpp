@@ -4,7 +4,7 @@
 #include <exception>
 #include <memory>
 
-#include "platform/qt/QtFrontEnd.h"
+#include "gui/QtFrontEnd.h"
 
 extern "C" __attribute__((visibility("default"))) TFrontEnd* VqCreateFrontEnd(int* argc, char** argv) {
   try {

@@ -1,4 +1,4 @@
-#include "send/unitHelp.h"
+#include "gui/unitHelp.h"
 
 #include <algorithm>
 
@@ -8,10 +8,10 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "app/RunState.h"
-#include "platform/qt/QtText.h"
-#include "platform/qt/SlotGuard.h"
-#include "platform/qt/WindowLook.h"
+#include "run/RunState.h"
+#include "gui/QtText.h"
+#include "gui/SlotGuard.h"
+#include "gui/WindowLook.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/LogFile.h"
+#include "run/LogFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/qt/WindowLook.h"
+#include "gui/WindowLook.h"
 
 #include <QGuiApplication>
 #include <QScreen>

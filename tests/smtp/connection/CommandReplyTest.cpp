@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "smtp/connection/VqTCPConnection.h"
-#include "tests/connection/SocketPairHandler.h"
+#include "tests/smtp/connection/SocketPairHandler.h"
 
 namespace {
 

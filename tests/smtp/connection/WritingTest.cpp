@@ -6,7 +6,7 @@
 #include "platform/VqStream.h"
 #include "smtp/connection/VqIOHandlerStream.h"
 #include "smtp/connection/VqTCPStream.h"
-#include "tests/connection/SocketPairHandler.h"
+#include "tests/smtp/connection/SocketPairHandler.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "send/unitProcess.h"
+#include "gui/unitProcess.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,9 +10,9 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "platform/qt/QtText.h"
-#include "platform/qt/SlotGuard.h"
-#include "platform/qt/WindowLook.h"
+#include "gui/QtText.h"
+#include "gui/SlotGuard.h"
+#include "gui/WindowLook.h"
 
 TfrmProcess::TfrmProcess(QWidget* parent) : QWidget(parent) {
   setObjectName("frmProcess");

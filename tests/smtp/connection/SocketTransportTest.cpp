@@ -13,7 +13,7 @@
 #include "smtp/connection/VqIOHandlerStack.h"
 #include "smtp/connection/VqResolveHost.h"
 #include "smtp/connection/VqSocketError.h"
-#include "tests/transport/LocalListener.h"
+#include "tests/smtp/connection/LocalListener.h"
 
 namespace {
 

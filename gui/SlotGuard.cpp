@@ -1,9 +1,9 @@
-#include "platform/qt/SlotGuard.h"
+#include "gui/SlotGuard.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/RunState.h"
+#include "run/RunState.h"
 #include "platform/UserInterface.h"
 
 void ReportUnexpectedError(const std::string& text) {

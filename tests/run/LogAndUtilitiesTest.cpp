@@ -2,8 +2,8 @@
 
 #include <regex>
 
-#include "app/LogFile.h"
-#include "app/Utilities.h"
+#include "run/LogFile.h"
+#include "run/Utilities.h"
 #include "tests/app/AppTestFixture.h"
 
 namespace {

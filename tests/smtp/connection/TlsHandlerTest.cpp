@@ -19,7 +19,7 @@
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestPki.h"
-#include "tests/transport/LocalListener.h"
+#include "tests/smtp/connection/LocalListener.h"
 
 namespace {
 

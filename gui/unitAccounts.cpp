@@ -1,4 +1,4 @@
-#include "accounts/unitAccounts.h"
+#include "gui/unitAccounts.h"
 
 #include <optional>
 
@@ -19,10 +19,10 @@
 #include "platform/IniProfile.h"
 #include "platform/ProgramPaths.h"
 #include "platform/UserInterface.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/QtText.h"
-#include "platform/qt/SlotGuard.h"
-#include "platform/qt/WindowLook.h"
+#include "gui/MessageBoxes.h"
+#include "gui/QtText.h"
+#include "gui/SlotGuard.h"
+#include "gui/WindowLook.h"
 
 namespace {
 

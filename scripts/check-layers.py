@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Keeps the folder tree the build graph.
+
+Fails when a source folder includes a folder outside its allowed list or one added after it in
+the top-level CMakeLists.txt, when files include each other in a loop, when Qt is included
+outside gui/, or when a folder's CMakeLists.txt does not name one of its .cpp files.
+Usage: check-layers.py [source root]
+"""
+import pathlib
+import re
+import sys
+
+# What each folder may include besides itself (ARCHITECTURE.md explains the layers).
+ALLOWED = {
+    "platform": [],
+    "coders": ["platform"],
+    "smtp/connection": ["coders", "platform"],
+    "message": ["smtp/connection", "coders", "platform"],
+    "sasl": ["smtp/connection", "coders", "platform"],
+    "smtp": ["message", "sasl", "smtp/connection", "coders", "platform"],
+    "accounts": ["smtp", "platform"],
+    "run": ["platform"],
+    "send": ["run", "accounts", "smtp", "sasl", "message", "smtp/connection", "coders", "platform"],
+    "app": ["send", "run", "accounts", "platform"],
+    "gui": ["app", "send", "run", "accounts", "platform"],
+}
+QT_FOLDERS = {"gui"}
+LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+QT_INCLUDE = re.compile(r"^\s*#\s*include\s+<Q", re.M)
+
+
+def folder_of(path):
+    """The source folder a project-relative path belongs to (the deepest one known)."""
+    parent = str(pathlib.PurePosixPath(path).parent)
+    while parent not in ALLOWED and parent != ".":
+        parent = str(pathlib.PurePosixPath(parent).parent)
+    return parent if parent in ALLOWED else None
+
+
+def build_order(root):
+    text = (root / "CMakeLists.txt").read_text()
+    return re.findall(r"^add_subdirectory\((\S+)\)", text, re.M)
+
+
+def find_loop(edges):
+    """One include loop among the files, or None."""
+    state = {}
+
+    def visit(node, trail):
+        state[node] = "open"
+        for target in sorted(edges.get(node, ())):
+            if state.get(target) == "open":
+                return trail[trail.index(target):] + [target]
+            if target not in state:
+                loop = visit(target, trail + [target])
+                if loop:
+                    return loop
+        state[node] = "done"
+        return None
+
+    for node in sorted(edges):
+        if node not in state:
+            loop = visit(node, [node])
+            if loop:
+                return loop
+    return None
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
+    faults = []
+    order = build_order(root)
+    for folder in ALLOWED:
+        if folder not in order:
+            faults.append(f"{folder}/ is not added by the top-level CMakeLists.txt")
+    position = {folder: order.index(folder) for folder in ALLOWED if folder in order}
+
+    # A file and its header count as one unit, so a loop between units shows too.
+    edges = {}
+    for folder in ALLOWED:
+        directory = root / folder
+        listed = (directory / "CMakeLists.txt").read_text() if (directory / "CMakeLists.txt").exists() else ""
+        for source in sorted(directory.glob("*.[ch]*")):
+            if source.suffix not in (".h", ".cpp"):
+                continue
+            relative = source.relative_to(root).as_posix()
+            text = source.read_text(errors="replace")
+            if source.suffix == ".cpp" and not re.search(rf"(^|\s){re.escape(source.name)}(\s|\))", listed):
+                faults.append(f"{relative}: not named in {folder}/CMakeLists.txt")
+            if folder not in QT_FOLDERS and QT_INCLUDE.search(text):
+                faults.append(f"{relative}: includes Qt outside gui/")
+            unit = relative.rsplit(".", 1)[0]
+            for included in LOCAL_INCLUDE.findall(text):
+                target = folder_of(included)
+                if target is None:
+                    continue
+                included_unit = included.rsplit(".", 1)[0]
+                if included_unit != unit:
+                    edges.setdefault(unit, set()).add(included_unit)
+                if target == folder:
+                    continue
+                if target not in ALLOWED[folder]:
+                    faults.append(f"{relative}: includes {included}, but {folder}/ may not use {target}/")
+                elif position.get(target, -1) > position.get(folder, -1):
+                    faults.append(f"{relative}: includes {included} from {target}/, added after {folder}/")
+
+    loop = find_loop(edges)
+    if loop:
+        faults.append("include loop: " + " -> ".join(loop))
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
