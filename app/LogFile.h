@@ -9,6 +9,8 @@
 // Appends one line: time stamp, " : ", the text. The file is opened and closed for the
 // line (created with permissions 0600). Throws EFileError when it cannot be written.
 void WriteLog(const std::string& text);
+// The same without throwing: 0 when the line is written, else the system's error number.
+int AppendLog(const std::string& text);
 
 std::string LogFilePath();
 // The locale's short date and long time ("%x %X"); the date alone at exactly 00:00:00.

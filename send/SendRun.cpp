@@ -218,6 +218,12 @@ bool SendMail(const std::string* singleAddress) {
   return sent;
 }
 
+// After the run, so that a box never holds up a connection that is open.
+void ReportLogFailure() {
+  std::string message = RunLogFailure();
+  if (!message.empty() && !RunFlags.silent) ShowMessageBox(message, kCaption);
+}
+
 void NotSentBox() {
   if (!RunFlags.silent) ShowMessageBox("Die Email konnte NICHT versendet werden.", kCaption);
 }
@@ -284,11 +290,14 @@ TSendComponents& SendComponents() {
 void DoSending() {
   if (sendRunActive) return;  // one send run at a time
   sendRunActive = true;
+  BeginRunLog();
   try {
     RunSend();
   } catch (...) {
     sendRunActive = false;
+    ReportLogFailure();
     throw;
   }
   sendRunActive = false;
+  ReportLogFailure();
 }
