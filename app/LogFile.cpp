@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/FileUtils.h"
+#include "platform/PrintableText.h"
 #include "platform/ProgramPaths.h"
 #include "platform/VqStream.h"
 
@@ -52,9 +53,7 @@ std::string LogTimeStamp(const std::tm& time, locale_t timeLocale) {
 }
 
 std::string FormatLogLine(const std::string& timeStamp, std::string_view text) {
-  std::string line = timeStamp + " : ";
-  for (char c : text) line += (c == '\r' || c == '\n') ? ' ' : c;
-  return line + '\n';
+  return timeStamp + " : " + EscapeControls(text, TLineBreaks::ToBlanks) + '\n';
 }
 
 int AppendLog(const std::string& text) {

@@ -5,6 +5,7 @@
 #include "app/RunState.h"
 #include "accounts/AccountStore.h"
 #include "app/Utilities.h"
+#include "platform/PrintableText.h"
 #include "platform/UserInterface.h"
 #include "sasl/VqSASLCRAM.h"
 #include "sasl/VqSASLLogin.h"
@@ -163,12 +164,14 @@ bool Transfer(TSendComponents& c) {
     if (sent) {
       LogLine("    SMTP.Sendmail : OK");
     } else {
-      LogLine("    SMTP.Sendmail : Error:" + c.SMTP.LastReply().Summary());
+      LogLine("    SMTP.Sendmail : Error:" + EscapeControls(c.SMTP.LastReply().Summary(), TLineBreaks::Escape));
     }
     Progress("", 0);
     return sent;
   } catch (const std::exception& e) {
-    ReportFailure(e.what());
+    // The message may carry the server's reply lines: shown with their breaks, never with
+    // the server's own control bytes.
+    ReportFailure(EscapeControls(e.what(), TLineBreaks::KeepCrLfPairs));
     return false;
   }
 }
