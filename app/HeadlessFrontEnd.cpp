@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "run/RunState.h"
+#include "platform/PrintableText.h"
 
 namespace {
 
-void WriteBox(const std::string& text, const std::string& caption) {
-  // A CR breaks the line; a CR LF pair is one break.
+void WriteBox(const std::string& message, const std::string& caption) {
+  // A CR breaks the line; a CR LF pair is one break. No other control byte reaches the terminal.
+  const std::string text = EscapeControls(message, TLineBreaks::Keep);
   std::string lines;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
@@ -33,7 +35,7 @@ int THeadlessFrontEnd::AskQuestion(const std::string& text, const std::string& c
 
 void THeadlessFrontEnd::ShowProgress(const std::string& text, int) {
   if (RunFlags.silent || !::isatty(STDERR_FILENO)) return;
-  std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+  std::fprintf(stderr, "\r%s\x1b[K", EscapeControls(text, TLineBreaks::ToBlanks).c_str());
   std::fflush(stderr);
   progressLineOpen_ = true;
 }

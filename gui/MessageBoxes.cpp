@@ -3,13 +3,14 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "platform/PrintableText.h"
 #include "platform/UserInterface.h"
 #include "gui/QtText.h"
 
 namespace {
 
 QString BoxText(const std::string& text) {
-  QString result = ToQ(text);
+  QString result = ToQ(EscapeControls(text, TLineBreaks::Keep));
   result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return result;

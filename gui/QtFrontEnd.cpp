@@ -42,7 +42,9 @@ void TQtFrontEnd::AccountsLoaded() {
 }
 
 void TQtFrontEnd::SetTitles(const std::string& applicationTitle, const std::string& mainWindowTitle) {
-  QGuiApplication::setApplicationDisplayName(ToQ(applicationTitle));
+  // The name, not the display name: on some window systems (X11 among them) the toolkit
+  // appends a display name to every window title, and the titles must stay our own texts.
+  QCoreApplication::setApplicationName(ToQ(applicationTitle));
   frmMain_->setWindowTitle(ToQ(mainWindowTitle));
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/FileUtils.h"
+#include "platform/PrintableText.h"
 #include "platform/ProgramPaths.h"
 #include "platform/VqStream.h"
 
@@ -22,9 +23,10 @@ locale_t UserTimeLocale() {
   return locale;
 }
 
-void AppendLine(const std::string& path, const std::string& line) {
+// 0 when the whole line is on file, else the error number of the step that failed.
+int AppendLine(const std::string& path, const std::string& line) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  if (fd < 0) return errno;
   std::string_view rest = line;
   while (!rest.empty()) {
     ssize_t n = ::write(fd, rest.data(), rest.size());
@@ -32,11 +34,11 @@ void AppendLine(const std::string& path, const std::string& line) {
     if (n < 0) {
       int error = errno;
       ::close(fd);
-      throw EFileError("Error writing file \"" + path + "\". " + std::strerror(error));
+      return error;
     }
     rest.remove_prefix(static_cast<size_t>(n));
   }
-  if (::close(fd) != 0) throw EFileError("Error writing file \"" + path + "\". " + std::strerror(errno));
+  return ::close(fd) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -51,14 +53,17 @@ std::string LogTimeStamp(const std::tm& time, locale_t timeLocale) {
 }
 
 std::string FormatLogLine(const std::string& timeStamp, std::string_view text) {
-  std::string line = timeStamp + " : ";
-  for (char c : text) line += (c == '\r' || c == '\n') ? ' ' : c;
-  return line + '\n';
+  return timeStamp + " : " + EscapeControls(text, TLineBreaks::ToBlanks) + '\n';
 }
 
-void WriteLog(const std::string& text) {
+int AppendLog(const std::string& text) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
-  AppendLine(LogFilePath(), FormatLogLine(LogTimeStamp(local, UserTimeLocale()), text));
+  return AppendLine(LogFilePath(), FormatLogLine(LogTimeStamp(local, UserTimeLocale()), text));
+}
+
+void WriteLog(const std::string& text) {
+  int error = AppendLog(text);
+  if (error != 0) throw EFileError("Error writing file \"" + LogFilePath() + "\". " + std::strerror(error));
 }

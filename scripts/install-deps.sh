@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake g++ pkg-config
   libssl-dev openssl ca-certificates
-  qt6-base-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev libgl-dev fonts-dejavu-core xvfb x11-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-aiosmtpd
   clang libclang-rt-14-dev

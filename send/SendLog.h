@@ -1,10 +1,13 @@
 #pragma once
 #include <string>
 
-#include "run/LogFile.h"
-#include "run/RunState.h"
+// A line of the send run's trace, written only while logging is on. The trace never decides
+// a mail's fate: a line that cannot be written ends the trace for the rest of the send run,
+// and the failure is reported on its own when the run is over.
+void LogLine(const std::string& text);
 
-// A line of the send run's trace, written only while logging is on.
-inline void LogLine(const std::string& text) {
-  if (RunFlags.logEnabled) WriteLog(text);
-}
+// Starts a send run's trace afresh; a failure of an earlier run is forgotten.
+void BeginRunLog();
+// The German message about the first line of this run that could not be written, naming
+// the log file and the cause; empty when every line was written.
+std::string RunLogFailure();

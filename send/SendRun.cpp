@@ -5,6 +5,7 @@
 #include "run/RunState.h"
 #include "accounts/AccountStore.h"
 #include "run/Utilities.h"
+#include "platform/PrintableText.h"
 #include "platform/UserInterface.h"
 #include "sasl/VqSASLCRAM.h"
 #include "sasl/VqSASLLogin.h"
@@ -163,12 +164,14 @@ bool Transfer(TSendComponents& c) {
     if (sent) {
       LogLine("    SMTP.Sendmail : OK");
     } else {
-      LogLine("    SMTP.Sendmail : Error:" + c.SMTP.LastReply().Summary());
+      LogLine("    SMTP.Sendmail : Error:" + EscapeControls(c.SMTP.LastReply().Summary(), TLineBreaks::Escape));
     }
     Progress("", 0);
     return sent;
   } catch (const std::exception& e) {
-    ReportFailure(e.what());
+    // The message may carry the server's reply lines: shown with their breaks, never with
+    // the server's own control bytes.
+    ReportFailure(EscapeControls(e.what(), TLineBreaks::KeepCrLfPairs));
     return false;
   }
 }
@@ -216,6 +219,12 @@ bool SendMail(const std::string* singleAddress) {
   c.SMTP.QuitAndClose(true);
   LogLine("  Ende SendMail");
   return sent;
+}
+
+// After the run, so that a box never holds up a connection that is open.
+void ReportLogFailure() {
+  std::string message = RunLogFailure();
+  if (!message.empty() && !RunFlags.silent) ShowMessageBox(message, kCaption);
 }
 
 void NotSentBox() {
@@ -284,11 +293,14 @@ TSendComponents& SendComponents() {
 void DoSending() {
   if (sendRunActive) return;  // one send run at a time
   sendRunActive = true;
+  BeginRunLog();
   try {
     RunSend();
   } catch (...) {
     sendRunActive = false;
+    ReportLogFailure();
     throw;
   }
   sendRunActive = false;
+  ReportLogFailure();
 }

@@ -88,6 +88,9 @@ void TVqSSLSocket::Connect(const std::string& host, TVqIPVersion ipVersion) {
   bool isAddress = VqIsIPAddress(host, ipVersion);
   // A literal address is checked against the certificate's IP entries and, as RFC 6066
   // asks, not sent as a server name.
+  // Only the subjectAltName names the server (RFC 6125/9525): a subject common name is
+  // never taken as a fallback.
+  SSL_set_hostflags(ssl_, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
   int set = isAddress ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str())
                       : SSL_set1_host(ssl_, host.c_str()) && SSL_set_tlsext_host_name(ssl_, host.c_str());
   if (set != 1) VqRaiseSSLStepError<EVqOSSLConnectError>("Error connecting with SSL.");

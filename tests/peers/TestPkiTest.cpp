@@ -23,7 +23,8 @@ X509* ReadCertificate(const std::string& path)
   return cert;
 }
 
-// Verifies like a client that trusts only the test CA and checks the host or IP.
+// Verifies like a client that trusts only the test CA and checks the host or IP against
+// the subjectAltName alone.
 int VerifyFor(const TestCertificate& certificate, const std::string& host, bool isIp)
 {
   std::unique_ptr<X509, decltype(&X509_free)> cert(ReadCertificate(certificate.certFile), X509_free);
@@ -38,6 +39,7 @@ int VerifyFor(const TestCertificate& certificate, const std::string& host, bool 
     X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
   else
     X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
   if (X509_verify_cert(ctx.get()) == 1)
     return X509_V_OK;
   return X509_STORE_CTX_get_error(ctx.get());
@@ -59,6 +61,8 @@ TEST(TestPkiTest, CertificatesVerifyAsIntended)
        X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT},
       {"expired", &TestPki::Expired, X509_V_ERR_CERT_HAS_EXPIRED, X509_V_ERR_CERT_HAS_EXPIRED},
       {"other name", &TestPki::OtherName, X509_V_ERR_HOSTNAME_MISMATCH, X509_V_ERR_IP_ADDRESS_MISMATCH},
+      {"common name only", &TestPki::CommonNameOnly, X509_V_ERR_HOSTNAME_MISMATCH,
+       X509_V_ERR_IP_ADDRESS_MISMATCH},
   };
   const TestPki& pki = TestPki::Get();
   for (const Case& c : cases) {

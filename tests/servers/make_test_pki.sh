@@ -5,6 +5,7 @@
 #   selfsigned.crt/selfsigned.key same names, signed by itself
 #   expired.crt/expired.key       same names, signed by the CA, valid only in 2020
 #   othername.crt/othername.key   for "other.invalid" only, signed by the CA
+#   commonname.crt/commonname.key common name "localhost" without subjectAltName, signed by the CA
 # Nothing is made again when DIR already holds a complete set.
 # Usage: make_test_pki.sh DIR
 set -euo pipefail
@@ -12,7 +13,7 @@ set -euo pipefail
 dir=$1
 mkdir -p "$dir"
 cd "$dir"
-all=(ca server selfsigned expired othername)
+all=(ca server selfsigned expired othername commonname)
 complete=1
 for name in "${all[@]}"; do
   [ -s "$name.crt" ] && [ -s "$name.key" ] || complete=0
@@ -52,6 +53,10 @@ basicConstraints = critical,CA:FALSE
 keyUsage = critical,digitalSignature,keyEncipherment
 extendedKeyUsage = serverAuth
 subjectAltName = DNS:other.invalid
+[name_only_server]
+basicConstraints = critical,CA:FALSE
+keyUsage = critical,digitalSignature,keyEncipherment
+extendedKeyUsage = serverAuth
 CNF
 : >"$work/index.txt"
 openssl rand -hex 8 >"$work/serial"
@@ -75,6 +80,9 @@ sign expired local_server -startdate 20200101000000Z -enddate 20210101000000Z
 
 new_request othername other.invalid
 sign othername other_server -days 3650
+
+new_request commonname localhost
+sign commonname name_only_server -days 3650
 
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 3650 \
   -keyout "$work/selfsigned.key" -out "$work/selfsigned.crt" -subj "/CN=localhost" \

@@ -59,6 +59,7 @@ TestCertificate TestPki::Server() const { return Named("server"); }
 TestCertificate TestPki::SelfSigned() const { return Named("selfsigned"); }
 TestCertificate TestPki::Expired() const { return Named("expired"); }
 TestCertificate TestPki::OtherName() const { return Named("othername"); }
+TestCertificate TestPki::CommonNameOnly() const { return Named("commonname"); }
 
 void TestPki::TrustInEnvironment() const
 {

@@ -7,7 +7,8 @@
 //   ScriptedServer server(..., pki.Server());
 //
 // Every server certificate uses a P-256 key. Server(), SelfSigned() and Expired() name
-// DNS "localhost" and IP 127.0.0.1; OtherName() names only "other.invalid".
+// DNS "localhost" and IP 127.0.0.1; OtherName() names only "other.invalid"; CommonNameOnly()
+// has the subject common name "localhost" and no subjectAltName at all.
 #include <string>
 
 struct TestCertificate
@@ -28,6 +29,7 @@ public:
   TestCertificate SelfSigned() const; // not signed by the CA
   TestCertificate Expired() const;    // signed by the CA, valid only during 2020
   TestCertificate OtherName() const;  // signed by the CA, valid now, wrong name
+  TestCertificate CommonNameOnly() const;  // signed by the CA, valid now, name only in the subject
 
   // Sets SSL_CERT_FILE to the CA so that OpenSSL's default verify paths trust it
   // (in this process and in every child started afterwards).

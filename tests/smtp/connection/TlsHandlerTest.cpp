@@ -98,6 +98,8 @@ TEST_F(TlsHandler, EachBadCertificateFailsTheHandshakeWithItsReason) {
       {pki.Expired(), "localhost", "certificate has expired"},
       {pki.OtherName(), "localhost", "hostname mismatch"},
       {pki.OtherName(), "127.0.0.1", "IP address mismatch"},
+      // A name in the subject alone no longer vouches for the host.
+      {pki.CommonNameOnly(), "localhost", "hostname mismatch"},
   };
   for (const Case& c : cases) {
     ScriptedServer server(UpToStartTls().Send("220 Go").StartTls(c.certificate).Expect("NOOP"));
