@@ -23,10 +23,10 @@
 #include "platform/UserInterface.h"
 #include "gui/MessageBoxes.h"
 #include "gui/QtFrontEnd.h"
-#include "send/unitHelp.h"
-#include "send/unitMain.h"
-#include "send/unitProcess.h"
-#include "accounts/unitAccounts.h"
+#include "gui/unitHelp.h"
+#include "gui/unitMain.h"
+#include "gui/unitProcess.h"
+#include "gui/unitAccounts.h"
 
 namespace {
 
