@@ -40,7 +40,11 @@ const std::vector<std::pair<std::string, std::string>> kOffscreenDisplay = {{"DI
 TEST_F(Installed, LaysOutProgramModuleAndDocumentation) {
   EXPECT_THAT(FilesBelow(prefix->Path()),
               IsSupersetOf({"bin/velquint", "lib/velquint/libvelquint-gui.so", "share/doc/velquint/LICENSE",
-                            "share/doc/velquint/README.md"}));
+                            "share/doc/velquint/README.md", "share/man/man1/velquint.1.gz",
+                            "share/applications/org.velquint.Velquint.desktop",
+                            "share/metainfo/org.velquint.Velquint.metainfo.xml",
+                            "share/icons/hicolor/scalable/apps/org.velquint.Velquint.svg",
+                            "share/icons/hicolor/48x48/apps/org.velquint.Velquint.png"}));
   EXPECT_FALSE(std::filesystem::exists(prefix->File("bin/libvelquint-gui.so")));
 }
 
