@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "app/DisplayProbe.h"
 #include "platform/FileUtils.h"
@@ -11,27 +11,64 @@
 
 namespace {
 
-std::string ModulePath() {
-  std::string program = ProgramFilePath();
-  return program.substr(0, program.rfind('/') + 1) + kGuiModuleName;
+constexpr const char* kBatchHint =
+    "Ohne Fenster arbeitet Velquint im Stapelbetrieb:\r"
+    "velquint /a:Accountname /s:\"Betreffzeile\" /m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste";
+
+std::string windowModuleProblem;
+
+// Beside the executable first, so that a build tree or a portable folder uses its own module;
+// then the installed place. VQ_GUI_MODULE_FROM_BIN comes from the install rules.
+std::vector<std::string> ModuleCandidates() {
+  const std::filesystem::path directory = std::filesystem::path(ProgramFilePath()).parent_path();
+  return {(directory / kGuiModuleName).string(),
+          (directory / VQ_GUI_MODULE_FROM_BIN / kGuiModuleName).lexically_normal().string()};
+}
+
+std::string NotFound(const std::vector<std::string>& candidates) {
+  std::string text = "Die Fenster von Velquint konnten nicht geladen werden: das Fenstermodul fehlt.\rGesucht wurde:";
+  for (const std::string& candidate : candidates) text += "\r  " + candidate;
+  return text + "\rAbhilfe: das Paket \"velquint-gui\" installieren oder \"" + kGuiModuleName +
+         "\" an eine dieser Stellen legen.\r" + kBatchHint;
+}
+
+std::string NotLoadable(const std::string& path, const char* loaderError) {
+  return "Die Fenster von Velquint konnten nicht geladen werden.\rFenstermodul: " + path +
+         "\rFehler: " + (loaderError != nullptr ? loaderError : "unbekannt") +
+         "\rAbhilfe: die fehlenden Bibliotheken (Qt 6) installieren, etwa mit dem Paket \"velquint-gui\", "
+         "und Programm und Fenstermodul aus derselben Version verwenden.\r" + kBatchHint;
 }
 
 }  // namespace
 
 std::unique_ptr<TFrontEnd> LoadGuiFrontEnd(int* argc, char** argv) {
+  windowModuleProblem.clear();
   if (!DisplayReachable()) return nullptr;
-  const std::string path = ModulePath();
-  if (!FileExists(path)) return nullptr;  // a build without windows
+  const std::vector<std::string> candidates = ModuleCandidates();
+  std::string path;
+  for (const std::string& candidate : candidates) {
+    if (FileExists(candidate)) {
+      path = candidate;
+      break;
+    }
+  }
+  // A batch run goes on without windows; only the window mode reports the problem.
+  if (path.empty()) {
+    windowModuleProblem = NotFound(candidates);
+    return nullptr;
+  }
   // Loaded for the whole process and never unloaded: the windows live until the end.
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
-    std::fprintf(stderr, "Velquint: %s\n", ::dlerror());
+    windowModuleProblem = NotLoadable(path, ::dlerror());
     return nullptr;
   }
   auto factory = reinterpret_cast<TFrontEndFactory>(::dlsym(module, kGuiFactorySymbol));
   if (factory == nullptr) {
-    std::fprintf(stderr, "Velquint: %s\n", ::dlerror());
+    windowModuleProblem = NotLoadable(path, ::dlerror());
     return nullptr;
   }
   return std::unique_ptr<TFrontEnd>(factory(argc, argv));
 }
+
+const std::string& WindowModuleProblem() { return windowModuleProblem; }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "accounts/AccountStore.h"
+#include "app/GuiModule.h"
 #include "run/LogFile.h"
 #include "app/Parameters.h"
 #include "run/RunState.h"
@@ -55,6 +56,11 @@ int RunModes(TFrontEnd& frontEnd, const std::vector<std::string>& parameters) {
   if (RunFlags.batchMode) {
     DoSending();
     return RunFlags.sentOk ? 0 : 1;
+  }
+  // A display answered but the windows could not be loaded: say which file and why.
+  if (!WindowModuleProblem().empty()) {
+    ShowMessageBox(WindowModuleProblem(), "Velquint - Fehler");
+    return 1;
   }
   return frontEnd.RunMessageLoop();
 }

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-aiosmtpd
   clang libclang-rt-14-dev
+  librsvg2-bin dpkg-dev lintian desktop-file-utils appstream man-db groff-base
 )
 if [ "${VQ_WITH_BENCH_TOOLS:-0}" = 1 ]; then
   packages+=(curl swaks libnet-ssleay-perl msmtp s-nail time coreutils)
