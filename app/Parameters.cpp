@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "accounts/Account.h"
+#include "app/DeliveryParameters.h"
 #include "run/RunState.h"
 #include "run/Utilities.h"
 #include "platform/AsciiText.h"
@@ -104,6 +105,7 @@ bool ApplyLine(const std::string& line) {
     }
   }
   if (has("/ONEMAILPERRECEIPT")) MailRequest.oneMailPerRecipient = true;
+  if (const std::string problem = ApplyDeliveryParameter(line); !problem.empty()) return Complain(problem);
   return true;
 }
 

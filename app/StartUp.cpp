@@ -13,6 +13,7 @@
 #include "platform/IniProfile.h"
 #include "platform/ProgramPaths.h"
 #include "platform/Version.h"
+#include "send/DeliverySettings.h"
 #include "send/SendRun.h"
 
 namespace {
@@ -70,6 +71,7 @@ int RunModes(TFrontEnd& frontEnd, const std::vector<std::string>& parameters) {
 void FormCreate() {
   IniFilePath = IncludeBackslash(ProgramDirectory()) + kIniFileName;
   readTimeout = TextToInt(ReadIniValue(IniFilePath, "SETTINGS", "ReadTimeOut", "3000"), kDefaultReadTimeout);
+  ReadDeliverySettings(IniFilePath);
 }
 
 bool StartUp(TFrontEnd& frontEnd, const std::vector<std::string>& parameters) {

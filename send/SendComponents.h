@@ -7,10 +7,10 @@
 #include "message/VqMessage.h"
 #include "sasl/VqSASL.h"
 #include "sasl/VqUserPassProvider.h"
-#include "smtp/VqSMTP.h"
+#include "smtp/VqSMTPPipeline.h"
 
 struct TSendComponents {
-  TVqSMTP SMTP;
+  TVqSMTPBulk SMTP;
   TVqMessage Message;
   // Declared after SMTP so that they go first: a mechanism leaving takes its list entry along.
   std::unique_ptr<TVqUserPassProvider> userPass;

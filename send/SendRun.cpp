@@ -1,5 +1,6 @@
 #include "send/SendRun.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "run/RunState.h"
@@ -12,7 +13,9 @@
 #include "sasl/VqSASLOneTime.h"
 #include "sasl/VqSASLPlain.h"
 #include "sasl/VqSASLSingleResponse.h"
+#include "send/BulkSend.h"
 #include "send/Composition.h"
+#include "send/DeliverySettings.h"
 #include "send/SendComponents.h"
 #include "send/SendLog.h"
 #include "smtp/connection/VqIOHandlerSocket.h"
@@ -176,19 +179,18 @@ bool Transfer(TSendComponents& c) {
   }
 }
 
-bool SendMail(const std::string* singleAddress) {
-  TSendComponents& c = Components();
+// SendMail's steps before the transfer: the client's account settings, the composed message
+// and their log lines. Null, with nothing composed, when no account is selected.
+const TMailAccount* PrepareMail(TSendComponents& c, const std::string* singleAddress) {
   RunFlags.sentOk = false;
   ClearMessage(c.Message);
-  c.SMTP.SetIOHandler(nullptr);
   LogLine("  Starte SendMail");
 
   if (MailRequest.accountIndex < 0 || MailRequest.accountIndex >= AccountCount()) {
     // Nothing is composed or sent without an account.
     LogLine("   Bitte Account auswählen.");
     if (!RunFlags.silent) ShowMessageBox("Bitte Account auswählen.", kCaption);
-    LogLine("  Ende SendMail");
-    return false;
+    return nullptr;
   }
   const TMailAccount& account = AccountTable[MailRequest.accountIndex];
   ConfigureAccount(c.SMTP, account);
@@ -203,6 +205,18 @@ bool SendMail(const std::string* singleAddress) {
   if (mailSize == 0) UserInterface().HideProgressBar();
   UserInterface().SetProgressMaximum(mailSize);
   progressPosition = 0;
+  return &account;
+}
+
+bool SendMail(const std::string* singleAddress) {
+  TSendComponents& c = Components();
+  c.SMTP.SetIOHandler(nullptr);
+  const TMailAccount* prepared = PrepareMail(c, singleAddress);
+  if (!prepared) {
+    LogLine("  Ende SendMail");
+    return false;
+  }
+  const TMailAccount& account = *prepared;
 
   bool sent = false;
   try {
@@ -231,6 +245,12 @@ void NotSentBox() {
   if (!RunFlags.silent) ShowMessageBox("Die Email konnte NICHT versendet werden.", kCaption);
 }
 
+// A comma inside a quoted display name or a comment does not separate addresses.
+bool OpensQuoteOrComment(const std::string& text) {
+  TVqEMailAddressList parsed;
+  return parsed.SetAddressesText(text) != TAddressTextEnd::Closed;
+}
+
 // The single To addresses of a per-recipient run. Empty entries (two separators in a row,
 // a trailing separator) are left out, since each would send one mail to everyone; when
 // nothing but empty entries remains, the one empty entry gives the mail to CC and BCC.
@@ -240,11 +260,62 @@ std::vector<std::string> RecipientList() {
   std::vector<std::string> entries;
   SplitText(NormalizeAddresses(to), ',', '#', entries);
   std::vector<std::string> list;
+  std::string pending;  // pieces of one address whose quote or comment is still open
   for (std::string& entry : entries) {
-    if (!entry.empty()) list.push_back(std::move(entry));
+    pending = pending.empty() ? std::move(entry) : pending + "," + entry;
+    if (OpensQuoteOrComment(pending)) continue;
+    if (!pending.empty()) list.push_back(std::move(pending));
+    pending.clear();
   }
+  if (!pending.empty()) list.push_back(std::move(pending));
   if (list.empty()) list.emplace_back();
   return list;
+}
+
+// A per-recipient run under the delivery settings; the summary goes to stderr.
+bool RunBulk(const std::vector<std::string>& recipients) {
+  TSendComponents& c = Components();
+  const TMailAccount* account = nullptr;
+  TBulkMailSteps steps;
+  steps.compose = [&](const std::string* address) {
+    account = PrepareMail(c, address);
+    return account != nullptr;
+  };
+  steps.configureConnection = [&] {
+    c.SMTP.SetIOHandler(nullptr);
+    ConfigureAccount(c.SMTP, *account);
+    ConfigureTransport(c, *account);
+  };
+  steps.progress = [](const std::string& text) { Progress(text); };
+  steps.reportFailure = ReportFailure;
+  steps.notSent = NotSentBox;
+
+  TUserWaiter waiter;
+  UserInterface().SetCancelAction([&c, &waiter] {
+    waiter.Cancel();
+    if (auto* socket = dynamic_cast<TVqIOHandlerSocket*>(c.SMTP.IOHandler())) socket->Socket().Shutdown();
+  });
+  struct CancelOff {
+    ~CancelOff() { UserInterface().SetCancelAction({}); }
+  } cancelOff;
+
+  TFailedRecipientsReport report;
+  const bool allSent = RunBulkSend(c.SMTP, c.Message, recipients, DeliverySettings, steps, waiter, report);
+  const std::string summary = report.Summary();
+  LogLine(" DoSending (" + summary + ")");
+  if (!DeliverySettings.failedRecipientsFile.empty()) {
+    try {
+      report.WriteFile(DeliverySettings.failedRecipientsFile);
+    } catch (const std::exception& e) {
+      const std::string message = "Die Liste der nicht erreichten Empfänger konnte nicht in \"" +
+                                  DeliverySettings.failedRecipientsFile + "\" geschrieben werden: " + e.what();
+      LogLine(" DoSending (" + message + ")");
+      std::fprintf(stderr, "%s\n", message.c_str());
+      if (!RunFlags.silent) ShowMessageBox(message, kCaption);
+    }
+  }
+  std::fprintf(stderr, "%s\n", summary.c_str());
+  return allSent;
 }
 
 void RunSend() {
@@ -261,7 +332,10 @@ void RunSend() {
   LogLine("Starte DoSending");
 
   bool allSent = true;
-  if (perRecipient) {
+  if (perRecipient && DeliverySettings.Active()) {
+    LogLine(" DoSending (OneMailPerReceipt=true)");
+    allSent = RunBulk(recipients);
+  } else if (perRecipient) {
     LogLine(" DoSending (OneMailPerReceipt=true)");
     for (const std::string& address : recipients) {
       LogLine(" DoSending (Start OneMailPerReceipt: " + address + ")");

@@ -1,0 +1,51 @@
+#include "app/DeliveryParameters.h"
+
+#include <charconv>
+
+#include "platform/AsciiText.h"
+#include "send/DeliverySettings.h"
+
+namespace {
+
+// Every key the parameter reader knows from before, wherever it stands in a line.
+constexpr const char* kOlderKeys[] = {"/A:", "/S:", "/M:", "/T:", "/C:", "/B:", "/D:",
+                                      "/Y:", "/P:", "/ONEMAILPERRECEIPT", "/SILENT", "/LOG"};
+
+bool StartsWith(const std::string& upper, const std::string& key) { return upper.compare(0, key.size(), key) == 0; }
+
+std::string ReadCount(const std::string& key, const std::string& value, int32_t& target) {
+  int32_t number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size() || number < 0) {
+    return "Der Parameter " + key + " erwartet eine ganze Zahl ab 0, nicht \"" + value + "\".";
+  }
+  target = number;
+  return {};
+}
+
+}  // namespace
+
+std::string ApplyDeliveryParameter(const std::string& trimmedLine) {
+  const std::string upper = UpperCaseAscii(trimmedLine);
+  for (const char* key : kOlderKeys) {
+    if (upper.find(key) != std::string::npos) return {};
+  }
+  auto valueAfter = [&](const std::string& key) { return trimmedLine.substr(key.size()); };
+
+  if (upper == "/PIPELINING") {
+    DeliverySettings.pipelining = true;
+    return {};
+  }
+  for (auto [key, target] : {std::pair<const char*, int32_t*>{"/MAILSPERCONNECTION:", &DeliverySettings.mailsPerConnection},
+                             {"/MAILSPERMINUTE:", &DeliverySettings.mailsPerMinute},
+                             {"/RETRYCOUNT:", &DeliverySettings.retryCount}}) {
+    if (StartsWith(upper, key)) return ReadCount(key, valueAfter(key), *target);
+  }
+  const std::string failedList = "/FAILEDLIST:";
+  if (StartsWith(upper, failedList)) {
+    const std::string path = valueAfter(failedList);
+    if (path.empty()) return "Der Parameter /FAILEDLIST: braucht den Pfad der Datei für die nicht erreichten Empfänger.";
+    DeliverySettings.failedRecipientsFile = path;
+  }
+  return {};
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A per-recipient run under the delivery settings: connections kept for several mails,
+// grouped commands, the rate limit, retries of temporary failures, and the tally of who
+// did not get the mail.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "send/DeliverySettings.h"
+#include "send/DeliveryWaiter.h"
+#include "send/FailedRecipientsReport.h"
+#include "smtp/VqSMTPPipeline.h"
+
+// The steps of a single mail that the send run supplies.
+struct TBulkMailSteps {
+  // Composes the mail for the address (null: the request's To text) with its log lines;
+  // false when it cannot be sent (no account).
+  std::function<bool(const std::string* address)> compose;
+  // Gives the client the account and a fresh TLS handler before a connection is opened.
+  std::function<void()> configureConnection;
+  std::function<void(const std::string& text)> progress;
+  // Logs and shows the error of a mail that is finally not sent.
+  std::function<void(const std::string& message)> reportFailure;
+  // The mail counts as not sent (the send run's box).
+  std::function<void()> notSent;
+};
+
+// Sends one mail per address; the tally is left in report. True when every mail went out.
+bool RunBulkSend(TVqSMTPBulk& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
+                 const TDeliverySettings& settings, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
+                 TFailedRecipientsReport& report);

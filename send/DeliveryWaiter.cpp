@@ -1,0 +1,19 @@
+#include "send/DeliveryWaiter.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/UserInterface.h"
+
+bool TUserWaiter::WaitUntil(Clock::time_point when) {
+  // The cancel comes through the window messages of this thread, so the wait sleeps in
+  // steps short enough to notice it and never spins.
+  constexpr auto kStep = std::chrono::milliseconds(100);
+  while (!cancelled_) {
+    UserInterface().ProcessMessages();
+    const Clock::time_point now = Clock::now();
+    if (cancelled_ || now >= when) break;
+    std::this_thread::sleep_until(std::min(when, now + kStep));
+  }
+  return !cancelled_;
+}

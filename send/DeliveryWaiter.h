@@ -1,0 +1,27 @@
+#pragma once
+// The clock of a per-recipient run and its waits (rate limit, pause before a retry). The
+// real one sleeps in short steps while the windows stay responsive and ends the wait
+// early when the user cancels; tests put in one that only records the waits.
+#include <chrono>
+
+class TDeliveryWaiter {
+ public:
+  using Clock = std::chrono::steady_clock;
+  virtual ~TDeliveryWaiter() = default;
+  virtual Clock::time_point Now() = 0;
+  // False when the run was cancelled before the time came.
+  virtual bool WaitUntil(Clock::time_point when) = 0;
+  virtual void Cancel() = 0;
+  virtual bool Cancelled() const = 0;
+};
+
+class TUserWaiter : public TDeliveryWaiter {
+ public:
+  Clock::time_point Now() override { return Clock::now(); }
+  bool WaitUntil(Clock::time_point when) override;
+  void Cancel() override { cancelled_ = true; }
+  bool Cancelled() const override { return cancelled_; }
+
+ private:
+  bool cancelled_ = false;
+};

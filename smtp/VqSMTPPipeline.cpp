@@ -1,0 +1,208 @@
+#include "smtp/VqSMTPPipeline.h"
+
+#include <cstdlib>
+#include <exception>
+#include <strings.h>
+
+namespace {
+
+std::string Trimmed(const std::string& address) {
+  size_t first = address.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return address.substr(first, address.find_last_not_of(" \t") - first + 1);
+}
+
+TVqMailResult ResultOfCode(int code) {
+  if (code >= 200 && code < 300) return TVqMailResult::Sent;
+  if (code >= 400 && code < 500) return TVqMailResult::TemporaryFailure;
+  return TVqMailResult::Refused;
+}
+
+std::string MailFromCommand(const TVqEnvelope& envelope) { return "MAIL FROM:<" + envelope.reversePath + ">"; }
+std::string RcptCommand(const std::string& address) { return "RCPT TO:<" + address + ">"; }
+
+}  // namespace
+
+void TVqSMTPBulk::OpenSession() {
+  hasPending_ = false;
+  ConnectAndGreet();
+  LogIn();
+}
+
+bool TVqSMTPBulk::Pipelining() const { return AllowPipelining && HasExtension("PIPELINING"); }
+
+uint64_t TVqSMTPBulk::AnnouncedSizeLimit() const {
+  for (const std::string& line : ServerExtensions()) {
+    if (line.size() < 5 || strncasecmp(line.c_str(), "SIZE ", 5) != 0) continue;
+    char* end = nullptr;
+    unsigned long long limit = std::strtoull(line.c_str() + 5, &end, 10);
+    return end != line.c_str() + 5 ? limit : 0;
+  }
+  return 0;
+}
+
+TVqEnvelope TVqSMTPBulk::EnvelopeOf(const TVqMessage& message) {
+  TVqEnvelope envelope;
+  envelope.reversePath = Trimmed(message.Sender.Address);
+  if (envelope.reversePath.empty() && message.FromList.Count() > 0)
+    envelope.reversePath = Trimmed(message.FromList[0].Address);
+  for (const TVqEMailAddressList* list : {&message.Recipients, &message.CCList, &message.BccList})
+    for (const TVqEMailAddressItem& item : *list) envelope.recipients.push_back(item.Address);
+  return envelope;
+}
+
+void TVqSMTPBulk::WriteGroup(const TVqEnvelope& envelope) {
+  IOHandler()->WriteLine(MailFromCommand(envelope));
+  for (const std::string& address : envelope.recipients) IOHandler()->WriteLine(RcptCommand(address));
+  IOHandler()->WriteLine("DATA");
+}
+
+int TVqSMTPBulk::ReadGroupedReply(const std::string& command) {
+  int code = ReadReply();
+  if (OnPipelinedReply) OnPipelinedReply(command, LastReply().Summary());
+  return code;
+}
+
+void TVqSMTPBulk::Reset() {
+  // After a refusal the dialogue is intact; RSET leaves no half transaction behind.
+  ExecCommand("RSET", 250);
+}
+
+bool TVqSMTPBulk::ReadEnvelopeReplies(const TVqEnvelope& envelope, bool grouped, TVqMailOutcome& outcome) {
+  auto exchange = [&](const std::string& command) {
+    return grouped ? ReadGroupedReply(command) : ExecCommand(command);
+  };
+  auto fail = [&](int code) {
+    if (!outcome.reply.empty()) return;
+    outcome.result = ResultOfCode(code);
+    outcome.reply = LastReply().Summary();
+    if (code == 421) outcome.ConnectionUsable = false;  // the server is closing the connection
+  };
+
+  int code = exchange(MailFromCommand(envelope));
+  if (code != 250) {
+    fail(code);
+    if (!grouped) {
+      if (outcome.ConnectionUsable) Reset();
+      return false;
+    }
+  }
+  size_t accepted = 0;
+  for (const std::string& address : envelope.recipients) {
+    if (!grouped && !outcome.reply.empty()) break;
+    code = exchange(RcptCommand(address));
+    if (code == 250 || code == 251) {
+      ++accepted;
+      continue;
+    }
+    outcome.refusedRecipients.push_back(address + ": " + LastReply().Summary());
+    if (accepted == 0 && outcome.refusedRecipients.size() == envelope.recipients.size()) fail(code);
+  }
+  if (!grouped && !outcome.reply.empty()) {
+    if (outcome.ConnectionUsable) Reset();
+    return false;
+  }
+
+  code = exchange("DATA");
+  if (code != 354) {
+    fail(code);
+    if (outcome.ConnectionUsable && code != 421) Reset();
+    return false;
+  }
+  if (outcome.reply.empty()) return true;
+  // DATA was accepted although nothing may follow (sender or every recipient refused): a
+  // lone "." ends the empty transaction, which the server refuses for want of recipients.
+  IOHandler()->WriteLine(".");
+  ReadReply();
+  return false;
+}
+
+TVqMailOutcome TVqSMTPBulk::SendMail(TVqMessage& message, const TVqEnvelope& envelope, uint64_t messageSize,
+                                     const TVqEnvelope* next) {
+  TVqMailOutcome outcome;
+  const bool alreadyWritten = hasPending_ && pending_ == envelope;
+  const bool grouped = Pipelining() || alreadyWritten;
+  bool endWritten = false;
+  try {
+    if (hasPending_ && !alreadyWritten) {
+      // Commands of another mail are on their way: this connection cannot carry this one.
+      throw EVqException("Die Verbindung wartet noch auf Antworten für eine andere Nachricht.");
+    }
+    hasPending_ = false;
+    CheckEnvelopeAddress(envelope.reversePath);
+    for (const std::string& address : envelope.recipients) {
+      if (address.empty()) throw EVqSMTPInvalidAddress("Ein Empfänger ohne E-Mail-Adresse kann nicht verwendet werden.");
+      CheckEnvelopeAddress(address);
+    }
+  } catch (const EVqSMTPInvalidAddress& e) {
+    outcome.result = TVqMailResult::Refused;
+    outcome.error = e.what();
+    outcome.ConnectionUsable = false;
+    QuitAndClose(false);  // grouped commands may be waiting for their DATA
+    return outcome;
+  } catch (const std::exception& e) {
+    outcome.result = TVqMailResult::LostBeforeEnd;
+    outcome.error = e.what();
+    outcome.ConnectionUsable = false;
+    QuitAndClose(false);
+    return outcome;
+  }
+
+  const uint64_t limit = AnnouncedSizeLimit();
+  const bool tooLarge = limit > 0 && messageSize > limit;
+  if (tooLarge) {
+    outcome.result = TVqMailResult::TooLarge;
+    outcome.error = "Die Nachricht ist " + std::to_string(messageSize) + " Bytes groß, der Server nimmt höchstens " +
+                    std::to_string(limit) + " Bytes an. Bitte die Nachricht oder ihre Anhänge verkleinern.";
+    if (!alreadyWritten) return outcome;
+  }
+
+  try {
+    if (!alreadyWritten && Pipelining()) {
+      IOHandler()->BeginWriteBatch();
+      WriteGroup(envelope);
+      IOHandler()->EndWriteBatch();
+    }
+    if (!ReadEnvelopeReplies(envelope, grouped, outcome)) {
+      if (!outcome.ConnectionUsable) QuitAndClose(false);
+      return outcome;
+    }
+    if (tooLarge) {
+      // The server waits for the body: only closing without a word keeps it from a mail.
+      outcome.ConnectionUsable = false;
+      QuitAndClose(false);
+      return outcome;
+    }
+    message.ExtraHeaders.SetHeaderValue("X-Mailer", MailAgent);  // empty deletes it
+    WriteMessage(message);
+    endWritten = true;  // from here on the server may have the whole mail
+    const bool chain = next && Pipelining();
+    IOHandler()->BeginWriteBatch();
+    IOHandler()->WriteLine(".");
+    if (chain) WriteGroup(*next);
+    IOHandler()->EndWriteBatch();
+    if (chain) {
+      pending_ = *next;
+      hasPending_ = true;
+    }
+    const int code = grouped ? ReadGroupedReply(".") : ReadReply();
+    outcome.result = ResultOfCode(code);
+    if (outcome.result != TVqMailResult::Sent) outcome.reply = LastReply().Summary();
+    if (code == 421) {
+      outcome.ConnectionUsable = false;
+      hasPending_ = false;
+      QuitAndClose(false);
+    }
+  } catch (const std::exception& e) {
+    hasPending_ = false;
+    outcome.result = endWritten ? TVqMailResult::LostAfterEnd : TVqMailResult::LostBeforeEnd;
+    outcome.error = e.what();
+    outcome.ConnectionUsable = false;
+    try {
+      QuitAndClose(false);
+    } catch (const std::exception&) {
+      // the connection is gone either way
+    }
+  }
+  return outcome;
+}

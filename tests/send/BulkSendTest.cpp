@@ -1,0 +1,229 @@
+// Per-recipient runs under the delivery settings: the real velquint binary against the
+// scripted server for exact dialogues and faults, and the planning parts on their own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "accounts/StoredPassword.h"
+#include "send/RateLimiter.h"
+#include "send/RetryPolicy.h"
+#include "tests/support/RunVelquint.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/TestPki.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class BulkSend : public ::testing::Test {
+ protected:
+  void SetUp() override { TestPki::Get().TrustInEnvironment(); }
+
+  TRunResult Send(const ScriptedServer& server, const std::string& settings, const std::vector<std::string>& extra = {},
+                  const std::string& to = "a@example.org\nb@example.org\nc@example.org\n") {
+    std::filesystem::create_directories(dir.File("velquint"));
+    std::ofstream(dir.File("velquint/Velquint.ini"))
+        << "[SETTINGS]\n" << settings << "[ACCOUNT-Test]\nSMTPServer=localhost\nSMTPPort=" << server.Port()
+        << "\nSMTPAuthentification=satDefault\nUsername=tester\nPassword=" << PasswordToIni("pw")
+        << "\nSenderRealname=Jörg\nSenderEmail=joerg@example.org\n";
+    dir.Write("to.txt", to);
+    dir.Write("mail.txt", "Hallo\n");
+    std::vector<std::string> arguments = {"/A:Test", "/S:Rundbrief", "/M:" + dir.File("mail.txt"),
+                                          "/T:" + dir.File("to.txt"), "/ONEMAILPERRECEIPT", "/LOG", "/SILENT"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunVelquint({.arguments = arguments, .workingDirectory = dir.Path(),
+                        .environment = {{"XDG_CONFIG_HOME", dir.Path()}}, .timeoutMs = 60000});
+  }
+
+  // The commands of all connections, without the login.
+  static std::vector<std::string> Commands(const ScriptedServer& server) {
+    std::vector<std::string> commands;
+    for (size_t session = 0; session < server.SessionCount(); ++session)
+      for (const std::string& line : server.Transcript(session))
+        for (const char* verb : {"MAIL", "RCPT", "DATA", "RSET", "QUIT", "EHLO"})
+          if (line.rfind(verb, 0) == 0) commands.push_back(line.rfind("RCPT", 0) == 0 ? line : line.substr(0, 4));
+    return commands;
+  }
+
+  std::string Log() const { return dir.Read("velquint/Logfile.log"); }
+
+  TScratchDir dir;
+};
+
+ServerScript Pipelining() { return ServerScript::Happy().ExtensionsAfterTls({"AUTH PLAIN LOGIN", "PIPELINING", "SIZE 100000"}); }
+
+TEST_F(BulkSend, ReusesOneConnectionAndGroupsTheCommands) {
+  ScriptedServer server(Pipelining());
+  TRunResult run = Send(server, "MailsPerConnection=0\nPipelining=1\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(server.WaitForSessions(1));
+  EXPECT_EQ(server.SessionCount(), 1u);
+  EXPECT_EQ(server.Messages().size(), 3u);
+  EXPECT_THAT(server.Problems(), ::testing::IsEmpty());
+  EXPECT_THAT(run.err, HasSubstr("Velquint: 3 gesendet, 0 fehlgeschlagen, 0 möglicherweise zugestellt"));
+  EXPECT_THAT(Log(), HasSubstr("    SMTP.Reuse : Verbindung wird weiterverwendet (Mail 2 dieser Verbindung)"));
+  EXPECT_THAT(Log(), HasSubstr("    SMTP.Pipelining : RCPT TO:<c@example.org> : 250"));
+}
+
+TEST_F(BulkSend, AServerThatDropsTheConnectionAfterTheSecondMailGetsANewOne) {
+  for (const char* settings : {"MailsPerConnection=0\n", "MailsPerConnection=0\nPipelining=1\n"}) {
+    SCOPED_TRACE(settings);
+    ScriptedServer server(Pipelining().On("MAIL", 3, ServerScript().Close()));
+    TRunResult run = Send(server, settings);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(server.WaitForSessions(2));
+    EXPECT_EQ(server.Messages().size(), 3u);
+    EXPECT_EQ(server.SessionCount(), 2u);
+  }
+}
+
+TEST_F(BulkSend, MailsPerConnectionOpensAFreshConnectionAtTheLimit) {
+  ScriptedServer server(Pipelining());
+  TRunResult run = Send(server, "MailsPerConnection=2\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(server.WaitForSessions(2));
+  EXPECT_EQ(server.SessionCount(), 2u);
+  EXPECT_EQ(server.Messages().size(), 3u);
+}
+
+TEST_F(BulkSend, AllRecipientsRefusedUnderPipeliningSendsNoBodyAndKeepsTheConnection) {
+  ScriptedServer server(Pipelining()
+                            .On("RCPT", 1, ServerScript().Send("550 5.1.1 No such user"))
+                            .On("DATA", 1, ServerScript().Send("554 5.5.1 No valid recipients")));
+  TRunResult run = Send(server, "MailsPerConnection=0\nPipelining=1\n", {"/FAILEDLIST:" + dir.File("failed.txt")});
+  EXPECT_EQ(run.exitCode, 1);
+  ASSERT_TRUE(server.WaitForSessions(1));
+  EXPECT_EQ(server.SessionCount(), 1u);
+  EXPECT_EQ(server.Messages().size(), 2u);
+  EXPECT_THAT(Commands(server), ::testing::ElementsAre("EHLO", "EHLO", "MAIL", "RCPT TO:<a@example.org>", "DATA", "RSET",
+                                                       "MAIL", "RCPT TO:<b@example.org>", "DATA", "MAIL",
+                                                       "RCPT TO:<c@example.org>", "DATA", "QUIT"));
+  EXPECT_EQ(dir.Read("failed.txt"), "a@example.org\r\n");
+  EXPECT_THAT(run.err, HasSubstr("Velquint: 2 gesendet, 1 fehlgeschlagen, 0 möglicherweise zugestellt"));
+}
+
+struct RetryCase {
+  const char* name;
+  ServerScript script;
+  const char* settings;
+  int exitCode;
+  size_t messages;
+  const char* failed;
+};
+
+TEST_F(BulkSend, TemporaryFailuresAreRetriedUpToTheLimit) {
+  const RetryCase cases[] = {
+      {"4xx then success", Pipelining().On("MAIL", 2, ServerScript().Send("451 4.3.0 Try later")),
+       "MailsPerConnection=0\nRetryCount=1\nRetryPause=0\n", 0, 3, ""},
+      {"421 mid-run", Pipelining().On("MAIL", 2, ServerScript().Send("421 4.7.0 Too many").Close()),
+       "MailsPerConnection=0\nPipelining=1\nRetryCount=1\nRetryPause=0\n", 0, 3, ""},
+      {"4xx past the limit", Pipelining().On("RCPT", ServerScript().Send("450 4.2.0 Mailbox busy")),
+       "RetryCount=2\nRetryPause=0\n", 1, 0, "a@example.org\r\nb@example.org\r\nc@example.org\r\n"},
+      {"5xx is final", Pipelining().On("MAIL", 1, ServerScript().Send("550 5.7.1 Not allowed")),
+       "MailsPerConnection=0\nRetryCount=3\nRetryPause=0\n", 1, 2, "a@example.org\r\n"},
+  };
+  for (const RetryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.script);
+    TRunResult run = Send(server, c.settings, {"/FAILEDLIST:" + dir.File("failed.txt")});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(server.Messages().size(), c.messages);
+    EXPECT_EQ(dir.Read("failed.txt"), c.failed);
+  }
+}
+
+TEST_F(BulkSend, ALostConnectionAfterTheFinalDotIsNeverSentAgain) {
+  // Every connection breaks after its first mail has been taken in, before the reply.
+  ScriptedServer server(Pipelining().On("DATA", 1, ServerScript().Send("354 Go ahead").ReceiveData().Close()));
+  TRunResult run = Send(server, "MailsPerConnection=0\nRetryCount=3\nRetryPause=0\n",
+                        {"/FAILEDLIST:" + dir.File("failed.txt")});
+  EXPECT_EQ(run.exitCode, 1);
+  ASSERT_TRUE(server.WaitForSessions(3));
+  EXPECT_EQ(server.SessionCount(), 3u);
+  const std::vector<std::string> messages = server.Messages();
+  ASSERT_EQ(messages.size(), 3u);  // one copy each, despite three retries allowed
+  for (size_t i = 0; i < 3; ++i) EXPECT_THAT(messages[i], HasSubstr(std::string("To: ") + char('a' + i) + "@example.org"));
+  EXPECT_EQ(dir.Read("failed.txt"), "");
+  EXPECT_THAT(run.err, HasSubstr("Velquint: 0 gesendet, 0 fehlgeschlagen, 3 möglicherweise zugestellt"));
+  EXPECT_THAT(Log(), HasSubstr("möglicherweise zugestellt und wird deshalb nicht noch einmal gesendet"));
+}
+
+TEST_F(BulkSend, AMailAboveTheAnnouncedSizeFailsBeforeData) {
+  ScriptedServer server(ServerScript::Happy().ExtensionsAfterTls({"AUTH PLAIN LOGIN", "SIZE 100"}));
+  TRunResult run = Send(server, "MailsPerConnection=0\n", {}, "a@example.org\n");
+  EXPECT_EQ(run.exitCode, 1);
+  ASSERT_TRUE(server.WaitForSessions(1));
+  EXPECT_THAT(Commands(server), Not(Contains("DATA")));
+  EXPECT_THAT(Log(), ::testing::MatchesRegex("(.|\n)*SMTP.Sendmail : Error:Die Nachricht ist [0-9]+ Bytes groß, der "
+                                             "Server nimmt höchstens 100 Bytes an(.|\n)*"));
+}
+
+TEST_F(BulkSend, WithoutTheNewSettingsTheDialogueIsUnchanged) {
+  ScriptedServer server(Pipelining());
+  TRunResult run = Send(server, "");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(server.WaitForSessions(3));
+  EXPECT_EQ(server.SessionCount(), 3u);
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(Log(), Not(HasSubstr("SMTP.Reuse")));
+}
+
+TEST_F(BulkSend, KeysOfTheNewParametersInsideOtherLinesChangeNothing) {
+  ScriptedServer server(Pipelining());
+  // A subject that names the new parameters is still only a subject.
+  TRunResult run = Send(server, "", {"/S:/PIPELINING /MAILSPERCONNECTION:0 /FAILEDLIST:x"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(server.WaitForSessions(3));
+  EXPECT_EQ(server.SessionCount(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x")));
+}
+
+TEST(RateLimiter, SpreadsTheMailsEvenlyAndNeverBursts) {
+  using namespace std::chrono;
+  TRateLimiter limiter(30);  // one mail every two seconds
+  const TRateLimiter::Clock::time_point start{};
+  EXPECT_EQ(limiter.Reserve(start), start);
+  EXPECT_EQ(limiter.Reserve(start), start + seconds(2));
+  EXPECT_EQ(limiter.Reserve(start + seconds(1)), start + seconds(4));
+  // After a long gap the next slot counts from then, not from the missed ones.
+  EXPECT_EQ(limiter.Reserve(start + seconds(60)), start + seconds(60));
+  EXPECT_EQ(limiter.Reserve(start + seconds(60)), start + seconds(62));
+  TRateLimiter unlimited(0);
+  EXPECT_EQ(unlimited.Reserve(start), start);
+  EXPECT_EQ(unlimited.Reserve(start), start);
+}
+
+TEST(RetryPolicy, RetriesOnlyWhatCannotHaveArrived) {
+  TRetryPolicy policy(2, 5);
+  EXPECT_TRUE(policy.MayRetry(TVqMailResult::TemporaryFailure, 1));
+  EXPECT_TRUE(policy.MayRetry(TVqMailResult::LostBeforeEnd, 2));
+  EXPECT_FALSE(policy.MayRetry(TVqMailResult::TemporaryFailure, 3));
+  EXPECT_FALSE(policy.MayRetry(TVqMailResult::LostAfterEnd, 1));
+  EXPECT_FALSE(policy.MayRetry(TVqMailResult::Refused, 1));
+  EXPECT_FALSE(policy.MayRetry(TVqMailResult::TooLarge, 1));
+  EXPECT_EQ(policy.PauseAfter(1), std::chrono::seconds(5));
+  EXPECT_EQ(policy.PauseAfter(3), std::chrono::seconds(20));
+  EXPECT_EQ(TRetryPolicy(50, 60).PauseAfter(40), std::chrono::seconds(3600));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BulkSend, ACommaInsideAQuotedNameDoesNotSplitTheRecipient) {
+  ScriptedServer server(Pipelining());
+  TRunResult run = Send(server, "", {}, "\"Doe, John\" <j@example.org>;b@example.org\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(server.WaitForSessions(2));
+  std::vector<std::string> rcpts;
+  for (const std::string& command : Commands(server))
+    if (command.rfind("RCPT", 0) == 0) rcpts.push_back(command);
+  EXPECT_THAT(rcpts, ::testing::ElementsAre("RCPT TO:<j@example.org>", "RCPT TO:<b@example.org>"));
+}
+
+}  // namespace
