@@ -1,5 +1,7 @@
 #include "accounts/AccountStore.h"
 
+#include <optional>
+
 #include "accounts/StoredPassword.h"
 #include "platform/AsciiText.h"
 #include "platform/IniProfile.h"
@@ -32,10 +34,8 @@ std::string SectionOf(const TMailAccount& account) {
   return kAccountSectionPrefix + UpperCaseAscii(account.Accountname);
 }
 
-TMailAccount ReadAccount(const std::string& section) {
-  auto read = [&](const char* key, const char* defaultValue) {
-    return ReadIniValue(IniFilePath, section, key, defaultValue);
-  };
+TMailAccount ReadAccount(const TIniSnapshot& ini, const std::string& section) {
+  auto read = [&](const char* key, const char* defaultValue) { return ini.Value(section, key, defaultValue); };
   TMailAccount account;
   account.Accountname = section.substr(std::string_view(kAccountSectionPrefix).size());
   account.loadedSection = section;
@@ -107,11 +107,15 @@ void SaveAccounts() {
 }
 
 void LoadAccounts() {
-  std::vector<std::string> sections = ReadIniSectionNames(IniFilePath);
+  // One reading of the file for the whole list: reading it for every value made a long
+  // list take minutes, and could mix two states of a file changed meanwhile.
+  std::optional<TIniSnapshot> ini(std::in_place, IniFilePath);
+  std::vector<std::string> sections = ini->SectionNames();
   if (sections.empty()) {
     AccountTable = {DefaultAccount()};
     SaveAccounts();
-    sections = ReadIniSectionNames(IniFilePath);
+    ini.emplace(IniFilePath);
+    sections = ini->SectionNames();
     if (sections.empty()) {
       // The file cannot be written: keep the default account for this run.
       AccountTable.front().loadedSection.clear();
@@ -121,7 +125,7 @@ void LoadAccounts() {
   }
   AccountTable.clear();
   for (const std::string& section : sections) {
-    if (IsAccountSection(section)) AccountTable.push_back(ReadAccount(section));
+    if (IsAccountSection(section)) AccountTable.push_back(ReadAccount(*ini, section));
   }
   NotifyLoaded();
 }

@@ -1,6 +1,7 @@
 // Throughput of the base64 and quoted-printable message encoders on 64 MB (or the file named by
 // VQ_BENCH_INPUT, read through a file stream as an attachment would be), into a sink that
 // discards. bench/encoders.sh sets these figures beside base64 -w76 and openssl base64.
+// Beside them, the time to encode a subject of 100,000 characters as header words.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "coders/HeaderWords.h"
 #include "coders/VqMessageCoder.h"
 
 namespace {
@@ -79,9 +81,19 @@ void QuotedPrintableText(benchmark::State& state) {
   RunEncoder<TVqMessageEncoderQuotedPrintable>(state, Text());
 }
 
+// A subject of 100,000 times the same character: umlauts become encoded words, ASCII stays.
+void HeaderWords(benchmark::State& state, const char* character, char letter, const char* charset) {
+  std::string subject;
+  for (int i = 0; i < 100000; ++i) subject += character;
+  for (auto _ : state) benchmark::DoNotOptimize(EncodeHeaderWords(subject, "", letter, charset));
+}
+
 BENCHMARK(Base64)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(QuotedPrintableBinary)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(QuotedPrintableText)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(HeaderWords, Umlaut, "\xC3\xA4", 'Q', "ISO-8859-1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HeaderWords, Ascii, "a", 'Q', "ISO-8859-1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HeaderWords, Japanese, "\xE6\x97\xA5", 'B', "ISO-2022-JP")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

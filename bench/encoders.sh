@@ -47,3 +47,6 @@ printf '%-42s %10.1f  %.2fx coreutils base64\n' "TVqMessageEncoderQuotedPrintabl
   "$(echo "$qp_binary_mbs / $coreutils_mbs" | bc -l)"
 printf '%-42s %10.1f  %.2fx coreutils base64\n' "TVqMessageEncoderQuotedPrintable (prose)" "$qp_text_mbs" \
   "$(echo "$qp_text_mbs / $coreutils_mbs" | bc -l)"
+
+echo "== Header words: a subject of 100,000 characters (ms of CPU time) =="
+echo "$report" | awk -F, 'index($1, "\"HeaderWords/") == 1 {gsub(/"/, "", $1); printf "%-42s %10.1f\n", $1, $4}'

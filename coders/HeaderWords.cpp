@@ -1,5 +1,6 @@
 #include "coders/HeaderWords.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -64,20 +65,34 @@ class TRunWriter {
       return EncodedText(HeaderTextToBytes(charset_, run.substr(starts[from], starts[to] - starts[from])));
     };
     auto fits = [&](const std::string& text) { return prefix_.size() + text.size() + 2 <= kMaxEncodedWord; };
+    // Every character takes at least one byte, and every byte at least one character of the
+    // encoded text, so more characters than a word has room for cannot fit: such a stretch
+    // is refused unconverted. This keeps the work per word bounded by the word rather than
+    // by the rest of the run, which made long runs take quadratic time.
+    const size_t room = kMaxEncodedWord - std::min(kMaxEncodedWord, prefix_.size() + 2);
+    auto encodeIfFits = [&](size_t from, size_t to) -> std::optional<std::string> {
+      if (to - from > room) return std::nullopt;
+      std::string text = encode(from, to);
+      if (!fits(text)) return std::nullopt;
+      return text;
+    };
 
     for (size_t first = 0; first < characters;) {
       size_t last = characters;
-      std::string text = encode(first, last);
-      if (!fits(text)) {
+      std::optional<std::string> whole = encodeIfFits(first, last);
+      std::string text;
+      if (whole) {
+        text = std::move(*whole);
+      } else {
         // A single character goes into a word of its own even when it is too long for one.
         size_t fitting = first + 1;
         text = encode(first, fitting);
         for (size_t tooMany = last; fits(text) && tooMany - fitting > 1;) {
           size_t middle = fitting + (tooMany - fitting) / 2;
-          std::string candidate = encode(first, middle);
-          if (fits(candidate)) {
+          std::optional<std::string> candidate = encodeIfFits(first, middle);
+          if (candidate) {
             fitting = middle;
-            text = std::move(candidate);
+            text = std::move(*candidate);
           } else {
             tooMany = middle;
           }

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 
 #include "platform/VqStream.h"
 
@@ -40,6 +43,39 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// A save killed between writing and renaming leaves its temporary file behind (a copy of
+// the file, passwords and all). The next save removes such files: only our own names beside
+// the target (its name, a dot and six letters or digits), only regular files of this user,
+// and only when unchanged for this long, since a save running in another process renames
+// its file within seconds and must not lose it.
+constexpr time_t kStaleTempAge = 10 * 60;
+
+bool IsTempNameOf(std::string_view name, std::string_view target) {
+  if (name.size() != target.size() + 7 || name.substr(0, target.size()) != target || name[target.size()] != '.') {
+    return false;
+  }
+  for (char c : name.substr(target.size() + 1)) {
+    bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit) return false;
+  }
+  return true;
+}
+
+void RemoveStaleTempFiles(const std::string& directory, std::string_view targetName) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return;  // nothing is lost by leaving them: the save itself goes on
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTempNameOf(entry->d_name, targetName)) continue;
+    struct stat st{};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime <= now - kStaleTempAge) {
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
 void SyncDirectory(const std::string& directory) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -51,6 +87,7 @@ void SyncDirectory(const std::string& directory) {
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned permissions) {
   std::string target = ResolveLink(path);
+  RemoveStaleTempFiles(DirectoryOf(target), std::string_view(target).substr(target.rfind('/') + 1));  // npos + 1 is 0
   std::string temp = target + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) Fail(path, errno);

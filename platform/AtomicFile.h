@@ -5,5 +5,7 @@
 #include <string_view>
 
 // Throws EFileError; the old file is left untouched on failure. A symbolic link is
-// followed, so the file it points to is replaced and the link stays.
+// followed, so the file it points to is replaced and the link stays. Temporary files that
+// earlier saves of the same file left behind when killed (at least ten minutes unchanged)
+// are removed first.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned permissions);

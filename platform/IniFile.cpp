@@ -29,6 +29,14 @@ bool HasLineBreakOrNul(std::string_view text) {
 TIniFile::TIniFile(std::string_view text) {
   if (text.find("\r\n") != std::string_view::npos) lineBreak_ = "\r\n";
   for (std::string& line : SplitLines(text)) lines_.push_back(ParseLine(std::move(line)));
+  IndexSections();
+}
+
+void TIniFile::IndexSections() {
+  firstHeaders_.clear();
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].kind == Kind::Section) firstHeaders_.emplace(UpperCaseAscii(lines_[i].name), i);
+  }
 }
 
 TIniFile::Line TIniFile::ParseLine(std::string text) {
@@ -62,11 +70,8 @@ std::string TIniFile::Text() const {
 }
 
 size_t TIniFile::FindSection(std::string_view section) const {
-  std::string wanted = TrimText(section);
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind == Kind::Section && SameTextAscii(lines_[i].name, wanted)) return i;
-  }
-  return lines_.size();
+  auto found = firstHeaders_.find(UpperCaseAscii(TrimText(section)));
+  return found == firstHeaders_.end() ? lines_.size() : found->second;
 }
 
 size_t TIniFile::SectionEnd(size_t header) const {
@@ -87,7 +92,7 @@ std::vector<std::string> TIniFile::KeyNames(std::string_view section) const {
   std::vector<std::string> keys;
   size_t header = FindSection(section);
   if (header == lines_.size()) return keys;
-  for (size_t i = header + 1; i < SectionEnd(header); ++i) {
+  for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
     if (lines_[i].kind == Kind::Pair) keys.push_back(lines_[i].name);
   }
   return keys;
@@ -97,7 +102,7 @@ std::optional<std::string> TIniFile::Read(std::string_view section, std::string_
   size_t header = FindSection(section);
   if (header == lines_.size()) return std::nullopt;
   std::string wanted = TrimText(key);
-  for (size_t i = header + 1; i < SectionEnd(header); ++i) {
+  for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
     if (lines_[i].kind == Kind::Pair && SameTextAscii(lines_[i].name, wanted)) {
       return Unquote(lines_[i].value);
     }
@@ -121,6 +126,7 @@ void TIniFile::Write(std::string_view section, std::string_view key, std::string
     if (!lines_.empty() && !TrimText(lines_.back().text).empty()) lines_.push_back(ParseLine(""));
     lines_.push_back(ParseLine("[" + TrimText(section) + "]"));
     lines_.push_back(ParseLine(name + "=" + Protect(value)));
+    IndexSections();
     return;
   }
   size_t end = SectionEnd(header);
@@ -134,6 +140,7 @@ void TIniFile::Write(std::string_view section, std::string_view key, std::string
     insertAt = i + 1;
   }
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), ParseLine(name + "=" + Protect(value)));
+  IndexSections();
 }
 
 bool TIniFile::EraseSection(std::string_view section) {
@@ -141,6 +148,7 @@ bool TIniFile::EraseSection(std::string_view section) {
   for (size_t header = FindSection(section); header != lines_.size(); header = FindSection(section)) {
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
                  lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+    IndexSections();
     erased = true;
   }
   return erased;

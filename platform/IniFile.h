@@ -4,6 +4,7 @@
 // order, a written key replaces its value in place or is appended to its section, a new
 // section is appended to the file. Lines that are neither a section header, a key=value
 // pair nor a comment are kept as they are and otherwise ignored.
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,9 +44,14 @@ class TIniFile {
   static Line ParseLine(std::string text);
   // Index of the first header of the section, or lines_.size().
   size_t FindSection(std::string_view section) const;
+  // Renews firstHeaders_ after lines were added or removed.
+  void IndexSections();
   // One past the last line of the section that starts at header index.
   size_t SectionEnd(size_t header) const;
 
   std::vector<Line> lines_;
+  // The first header of each section by its name in upper case, so that looking up each of
+  // many sections does not scan the whole file.
+  std::map<std::string, size_t, std::less<>> firstHeaders_;
   std::string lineBreak_ = "\n";
 };

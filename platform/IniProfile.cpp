@@ -32,12 +32,22 @@ bool SaveIni(const std::string& path, const TIniFile& ini) {
 
 }  // namespace
 
+TIniSnapshot::TIniSnapshot(const std::string& path) : ini_(LoadIni(path)) {}
+
+std::string TIniSnapshot::Value(const std::string& section, const std::string& key,
+                                const std::string& defaultValue) const {
+  if (!ini_) return defaultValue;
+  std::optional<std::string> value = ini_->Read(section, key);
+  return value && !value->empty() ? *value : defaultValue;
+}
+
+std::vector<std::string> TIniSnapshot::SectionNames() const {
+  return ini_ ? ini_->SectionNames() : std::vector<std::string>{};
+}
+
 std::string ReadIniValue(const std::string& path, const std::string& section, const std::string& key,
                          const std::string& defaultValue) {
-  std::optional<TIniFile> ini = LoadIni(path);
-  if (!ini) return defaultValue;
-  std::optional<std::string> value = ini->Read(section, key);
-  return value && !value->empty() ? *value : defaultValue;
+  return TIniSnapshot(path).Value(section, key, defaultValue);
 }
 
 bool WriteIniValue(const std::string& path, const std::string& section, const std::string& key,
@@ -58,7 +68,4 @@ bool EraseIniSection(const std::string& path, const std::string& section) {
   return after && after->KeyNames(section).empty();
 }
 
-std::vector<std::string> ReadIniSectionNames(const std::string& path) {
-  std::optional<TIniFile> ini = LoadIni(path);
-  return ini ? ini->SectionNames() : std::vector<std::string>{};
-}
+std::vector<std::string> ReadIniSectionNames(const std::string& path) { return TIniSnapshot(path).SectionNames(); }

@@ -3,8 +3,11 @@
 // every time, nothing cached, so hand edits count at the next read. A file that is
 // missing or cannot be read reads as empty. Every write replaces the file atomically with
 // permissions 0600, since it holds passwords.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/IniFile.h"
 
 // The value, or the default when the file, section or key is missing or the value is empty.
 std::string ReadIniValue(const std::string& path, const std::string& section, const std::string& key,
@@ -19,3 +22,16 @@ bool WriteIniValue(const std::string& path, const std::string& section, const st
 bool EraseIniSection(const std::string& path, const std::string& section);
 // All section names in file order; empty when the file is missing or holds none.
 std::vector<std::string> ReadIniSectionNames(const std::string& path);
+
+// The file as it stands when this is made, read and parsed once, for reading many values
+// (a whole account list) without opening the file for each; it reads as the routines above.
+// Changes to the file afterwards count for the next snapshot.
+class TIniSnapshot {
+ public:
+  explicit TIniSnapshot(const std::string& path);
+  std::string Value(const std::string& section, const std::string& key, const std::string& defaultValue) const;
+  std::vector<std::string> SectionNames() const;
+
+ private:
+  std::optional<TIniFile> ini_;
+};

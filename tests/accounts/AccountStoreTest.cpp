@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "accounts/AccountStore.h"
 #include "platform/IniProfile.h"
@@ -6,6 +10,26 @@
 #include "tests/support/RunVelquint.h"
 
 namespace {
+
+// How often the file was opened while the action ran, as the kernel reports it.
+int OpensDuring(const std::string& path, const std::function<void()>& action) {
+  int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(watcher, 0);
+  // Closes are watched too, so that two opens in a row are never merged into one event.
+  EXPECT_GE(::inotify_add_watch(watcher, path.c_str(), IN_OPEN | IN_CLOSE), 0);
+  action();
+  int opens = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + n;) {
+      auto* event = reinterpret_cast<inotify_event*>(at);
+      if (event->mask & IN_OPEN) ++opens;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watcher);
+  return opens;
+}
 
 class AccountStoreTest : public testing::Test {
  protected:
@@ -152,6 +176,27 @@ TEST_F(AccountStoreTest, ErasingASectionDropsTheAccountAtTheNextLoad) {
   EXPECT_TRUE(EraseIniSection(IniFilePath, "account-a"));
   LoadAccounts();
   EXPECT_EQ(Names(), std::vector<std::string>{"B"});
+}
+
+// A load reads the file once, however many accounts it holds; the next load reads it again.
+TEST_F(AccountStoreTest, ALoadReadsTheFileOnceAndTheNextSeesHandEdits) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) {
+    text += "[ACCOUNT-A" + std::to_string(i) + "]\nSMTPServer=s" + std::to_string(i) + ".example\nSMTPPort=" +
+            std::to_string(1000 + i) + "\n";
+  }
+  dir.Write("Velquint.ini", text);
+  EXPECT_EQ(OpensDuring(IniFilePath, LoadAccounts), 1);
+  ASSERT_EQ(AccountCount(), 30);
+  EXPECT_EQ(AccountTable[29].SMTPServer, "s29.example");
+  EXPECT_EQ(AccountTable[29].SMTPPort, 1029);
+
+  dir.Write("Velquint.ini", text + "[ACCOUNT-LATE]\nSMTPPort=2525\n");
+  LoadAccounts();
+  ASSERT_EQ(AccountCount(), 31);
+  EXPECT_EQ(AccountTable[30].Accountname, "LATE");
+  EXPECT_EQ(AccountTable[30].SMTPPort, 2525);
+  EXPECT_EQ(loads, 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "coders/HeaderWords.h"
+#include "coders/VqHeaderCoder.h"
 #include "platform/Utf8.h"
 
 namespace {
@@ -111,6 +112,36 @@ TEST(EncodeHeaderWords, WordsOfMultiByteCharsetsHoldWholeCharacters) {
   std::string header = EncodeHeaderWords(std::string(200, '\x01'), "", 'B', "ISO-2022-JP");
   for (const auto& word : EncodedWords(header)) EXPECT_LE(word.size(), 18u + 14 * 4) << word;
   EXPECT_EQ(EncodedWords(header)[0].size(), 18u + 14 * 4);
+}
+
+// Converts as UTF-8 does and counts the bytes it is given: the encoder's work, measured
+// without a clock.
+class TCountingCoder final : public TVqHeaderCoder {
+ public:
+  static inline size_t converted = 0;
+  std::string Encode(std::string_view, std::string_view text, bool* lost) const override {
+    converted += text.size();
+    return FindHeaderCoder("UTF-8").Encode("UTF-8", text, lost);
+  }
+  bool CanHandle(std::string_view charset) const override { return charset == "X-COUNTING"; }
+};
+
+// A long run used to be converted again from each word to its end, so twice the text
+// cost four times the work.
+TEST(EncodeHeaderWords, WorkGrowsInProportionToTheText) {
+  TVqHeaderCoderList::Register(std::make_unique<TCountingCoder>());
+  auto work = [](size_t characters) {
+    std::string value;
+    for (size_t i = 0; i < characters; ++i) value += "\xC3\xA4";
+    TCountingCoder::converted = 0;
+    std::string header = EncodeHeaderWords(value, "", 'Q', "X-COUNTING");
+    EXPECT_EQ(header.substr(0, 14), "=?X-COUNTING?Q");
+    return TCountingCoder::converted;
+  };
+  work(1);  // the first use of a charset asks a few more things once
+  const size_t single = work(4000);
+  const size_t twice = work(8000);
+  EXPECT_LT(twice, single * 5 / 2) << single << " bytes converted for 4000 characters, " << twice << " for 8000";
 }
 
 TEST(DecodeHeaderWords, DecodesAndJoinsAdjacentWords) {

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -75,6 +76,13 @@ std::vector<std::string> LeftOverTempFiles(const std::string& dir) {
   return names;
 }
 
+// Sets the file's time of last change back, as a later start finds what an earlier run left.
+void MakeOlder(const std::string& path, int minutes) {
+  const timespec then{::time(nullptr) - minutes * 60, 0};
+  const timespec times[2] = {then, then};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
 class DiskSafety : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,6 +123,10 @@ TEST_F(DiskSafety, KilledSavesLeaveTheOldOrTheNewValuesAndAPrivateFile) {
   std::printf("%d kills during account saves, %d changed the file, 0 corrupt; %zu temporary files left behind\n", kKills,
               killedMidSave, LeftOverTempFiles(dir.Path()).size());
   EXPECT_GT(killedMidSave, 0);
+  // What the killed saves left behind goes with the next save (here found an hour later).
+  for (const std::string& name : LeftOverTempFiles(dir.Path())) MakeOlder(dir.File(name), 60);
+  SaveAccounts();
+  EXPECT_EQ(LeftOverTempFiles(dir.Path()), std::vector<std::string>{});
 
   struct stat st{};
   ASSERT_EQ(::stat(IniFilePath.c_str(), &st), 0);
@@ -123,6 +135,37 @@ TEST_F(DiskSafety, KilledSavesLeaveTheOldOrTheNewValuesAndAPrivateFile) {
   ASSERT_EQ(AccountTable.size(), 2u);
   for (const TMailAccount& account : AccountTable)
     EXPECT_TRUE(account.SMTPPass == Version('a')[0].SMTPPass || account.SMTPPass == Version('b')[0].SMTPPass);
+}
+
+// A save removes the temporary files of killed saves of the same file once they are older
+// than any save takes, and nothing else: not a fresh one (a save may be running elsewhere),
+// not other names, not a folder.
+TEST_F(DiskSafety, TheNextSaveRemovesOnlyStaleTemporaryFilesOfTheSameFile) {
+  const std::string copy = dir.Read("Velquint.ini");
+  struct {
+    const char* name;
+    int minutesOld;
+    bool kept;
+  } cases[] = {
+      {"Velquint.ini.a1B2c3", 60, false}, {"Velquint.ini.Zz9999", 11, false},
+      {"Velquint.ini.x7Y8z9", 0, true},   {"Velquint.ini.bak", 60, true},
+      {"Velquint.ini.a1B2c3d", 60, true}, {"Velquint.ini.a1-2c3", 60, true},
+      {"Velquint.ini.a1B2c", 60, true},   {"Other.ini.a1B2c3", 60, true},
+      {"Velquint.inia.1B2c3", 60, true},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir.Write(c.name, copy);
+    ::chmod(path.c_str(), 0600);
+    MakeOlder(path, c.minutesOld);
+  }
+  fs::create_directory(dir.File("Velquint.ini.Dir123"));
+  MakeOlder(dir.File("Velquint.ini.Dir123"), 60);
+
+  AccountTable = Version('b');
+  SaveAccounts();
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir.File(c.name)), c.kept) << c.name;
+  EXPECT_TRUE(fs::is_directory(dir.File("Velquint.ini.Dir123")));
+  EXPECT_EQ(CheckOldOrNew(dir.Read("Velquint.ini")), "");
 }
 
 // Runs the action in a child whose file writes fail past the limit (EFBIG, as on a full

@@ -62,6 +62,16 @@ TEST_F(IniProfileTest, ReadsIgnoreCaseTrimAndUnquote) {
   EXPECT_EQ(ReadIniValue(dir.File("missing.ini"), "Settings", "ReadTimeOut", "3000"), "3000");
 }
 
+TEST_F(IniProfileTest, ASnapshotReadsTheFileAsItWasWhenMade) {
+  TIniSnapshot snapshot(path);
+  dir.Write("Velquint.ini", "[Second]\na=2\n");
+  EXPECT_EQ(snapshot.Value("second", "A", "default"), "1");
+  EXPECT_EQ(snapshot.Value("Account-Office", "Empty", "default"), "default");
+  EXPECT_EQ(snapshot.SectionNames(), (std::vector<std::string>{"Settings", "Account-Office", "Second"}));
+  EXPECT_EQ(TIniSnapshot(path).Value("Second", "a", "default"), "2");  // the next one sees the edit
+  EXPECT_EQ(TIniSnapshot(dir.File("missing.ini")).Value("Second", "a", "default"), "default");
+}
+
 TEST_F(IniProfileTest, WritesReplaceInPlaceOrAppend) {
   EXPECT_TRUE(WriteIniValue(path, "ACCOUNT-OFFICE", "smtpserver", "new.example"));
   EXPECT_TRUE(WriteIniValue(path, "account-office", "Username", "ich"));
