@@ -160,9 +160,10 @@ TEST(FaultMatrix, ServersThatNeverFinishCannotHoldTheRun) {
        kTooSlow + "seine Antwort war nach 6 Sekunden"},
       {"endless 250- lines", ServerScript::Happy().On("EHLO", ServerScript().Drip("250-x\r\n", kPause)), "satDefault",
        kTooSlow + "seine Antwort"},
+      // The record starts only after the client's hello, so it can never arrive with the 220.
       {"handshake record dripped",
        ServerScript::Happy().On(
-           "STARTTLS", ServerScript().Send("220 2.0.0 Ready to start TLS").SendRaw("\x16\x03\x03\x40\x00").Drip("x", kPause)),
+           "STARTTLS", ServerScript().Send("220 2.0.0 Ready to start TLS").ReadSome(64 * 1024).SendRaw("\x16\x03\x03\x40\x00").Drip("x", kPause)),
        "satDefault", kTooSlow + "der TLS-Aufbau"},
   };
   std::vector<std::future<std::pair<TRunResult, std::string>>> runs;
