@@ -1,11 +1,13 @@
 #pragma once
-// Errors of the SASL layer. Messages are fixed English texts; callers show them as they are.
+// Errors of the SASL layer. Messages are fixed texts; callers show them as they are.
 #include "platform/VqException.h"
 
 VQ_DECLARE_EXCEPTION(EVqSASLException, EVqException);
 VQ_DECLARE_EXCEPTION(EVqSASLMechNeeded, EVqSASLException);
 VQ_DECLARE_EXCEPTION(EVqSASLNotSupported, EVqSASLException);
 VQ_DECLARE_EXCEPTION(EVqSASLNotReady, EVqSASLException);
+// The server kept asking for more after more rounds than any mechanism needs (German text).
+VQ_DECLARE_EXCEPTION(EVqSASLTooManyRounds, EVqSASLException);
 
 VQ_DECLARE_EXCEPTION(EVqUserPassProviderUnassigned, EVqException);
 VQ_DECLARE_EXCEPTION(EVqFIPSAlgorithmNotAllowed, EVqException);

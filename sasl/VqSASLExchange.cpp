@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sasl/VqSASL.h"
+#include "sasl/VqSASLExceptions.h"
 #include "sasl/VqSASLText.h"
 #include "smtp/connection/VqTCPConnection.h"
 
@@ -43,6 +44,15 @@ std::string TVqSASLExchange::Challenge() const {
   return decoder_.DecodeBytes(VqTrimBlanks(text));
 }
 
+void TVqSASLExchange::RaiseTooManyRounds() const {
+  const TVqReplySMTP& reply = client_.LastReply();
+  std::string text = reply.Text.empty() ? std::string() : reply.Text.front().substr(0, 100);
+  throw EVqSASLTooManyRounds("Die Anmeldung wurde abgebrochen: der Server verlangte mehr als " +
+                             std::to_string(kMaxChallengeRounds) +
+                             " Rückfragen-Runden, so viele braucht kein Anmeldeverfahren. Bitte den Server "
+                             "prüfen. Letzte Antwort des Servers: \"" + reply.Code() + " " + text + "\"");
+}
+
 bool TVqSASLExchange::Try(TVqSASL& mechanism) {
   const std::string start = command_ + " " + mechanism.MechanismName();
 
@@ -65,7 +75,9 @@ bool TVqSASLExchange::Try(TVqSASL& mechanism) {
   }
 
   // Step 2: the first challenge, unless the first response went with the command.
+  int rounds = 0;
   if (!started) {
+    ++rounds;
     std::string response = mechanism.FirstResponse(Challenge(), host_, service_);
     if (!SendAndAccept(encoder_.EncodeBytes(response))) {
       mechanism.EndExchange();
@@ -75,6 +87,10 @@ bool TVqSASLExchange::Try(TVqSASL& mechanism) {
 
   // Step 3: every further challenge, until the server gives a final reply.
   while (IsContinuation()) {
+    if (++rounds > kMaxChallengeRounds) {
+      mechanism.EndExchange();
+      RaiseTooManyRounds();
+    }
     std::string response = mechanism.NextResponse(Challenge(), host_, service_);
     if (!SendAndAccept(encoder_.EncodeBytes(response))) {
       mechanism.EndExchange();

@@ -11,6 +11,10 @@ class TVqTCPConnection;
 
 class TVqSASLExchange {
  public:
+  // Continuation replies one exchange answers at most: AUTH LOGIN needs two, one-time
+  // passwords a few; a server asking for more is stalling, not authenticating.
+  static constexpr int kMaxChallengeRounds = 10;
+
   TVqSASLExchange(TVqTCPConnection& client, std::string command, std::string host, std::string service,
                   std::vector<std::string> successCodes, std::vector<std::string> continueCodes,
                   bool canInitialResponse);
@@ -27,6 +31,8 @@ class TVqSASLExchange {
   bool IsContinuation() const;
   // The continuation reply's text, decoded from base64.
   std::string Challenge() const;
+  // Raises EVqSASLTooManyRounds with the server's last reply.
+  [[noreturn]] void RaiseTooManyRounds() const;
 
   TVqTCPConnection& client_;
   std::string command_;

@@ -50,6 +50,8 @@ void TVqExplicitTLSClient::StartTLS() {
     throw EVqTLSClientTLSHandShakeFailed("SSL negotiation failed.");
   try {
     TLSHandler()->SetPlainMode(false);
+  } catch (const EVqReplyTooSlow&) {
+    throw;  // already says what happened
   } catch (const std::exception& e) {
     // The handshake's own text says why (an expired or foreign certificate, say).
     throw EVqTLSClientTLSHandShakeFailed(std::string("SSL negotiation failed.\r\n") + e.what());

@@ -17,6 +17,14 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// Milliseconds as seconds with a decimal comma: 4500 gives "4,5".
+std::string GermanSeconds(int64_t milliseconds) {
+  std::string text = std::to_string(milliseconds / 1000);
+  std::string fraction = std::to_string(1000 + milliseconds % 1000).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return fraction.empty() ? text : text + "," + fraction;
+}
+
 }  // namespace
 
 std::string VqTextToBytes(std::string_view text) { return Utf8To7Bit(text); }
@@ -82,7 +90,21 @@ int TVqIOHandler::FillReceiveBuffer(bool raiseExceptionIfDisconnected, int timeo
   };
   std::string chunk(static_cast<size_t>(std::max(RecvBufferSize, 1)), '\0');
   for (;;) {
-    if (!Readable(timeout)) return timedOut();
+    // Within a deadline the wait is cut to what is left of it.
+    int wait = timeout;
+    bool cut = false;
+    if (deadline_) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
+      left = std::max<long long>(left, 0);
+      if (timeout < 0 || left < timeout) {
+        wait = static_cast<int>(std::min<long long>(left, INT_MAX));
+        cut = true;
+      }
+    }
+    if (!Readable(wait)) {
+      if (cut) RaiseTooSlow("seine Antwort");
+      return timedOut();
+    }
     int count = RawReceive(chunk.data(), static_cast<int>(chunk.size()));
     if (count > 0) receiveBuffer_.Append(std::string_view(chunk.data(), static_cast<size_t>(count)));
     if (raiseExceptionIfDisconnected) {
@@ -91,7 +113,10 @@ int TVqIOHandler::FillReceiveBuffer(bool raiseExceptionIfDisconnected, int timeo
     }
     if (count < 0) {
       int error = CheckForError(count);
-      if (error == VqWSAETimedOut) return timedOut();
+      if (error == VqWSAETimedOut) {
+        if (deadline_ && Clock::now() >= *deadline_) RaiseTooSlow("seine Antwort");
+        return timedOut();
+      }
       peerClosed_ = true;
       Close();
       if (raiseExceptionIfDisconnected && receiveBuffer_.Empty()) RaiseError(error);
@@ -102,6 +127,23 @@ int TVqIOHandler::FillReceiveBuffer(bool raiseExceptionIfDisconnected, int timeo
     if (count != 0 || !SocketAllocated()) return count;
   }
 }
+
+void TVqIOHandler::RaiseTooSlow(const std::string& what) const {
+  throw EVqReplyTooSlow("Der Server antwortet zu langsam: " + what + " war nach " +
+                        GermanSeconds(int64_t{kReplyDeadlineFactor} * ReadTimeout) + " Sekunden (dem " +
+                        std::to_string(kReplyDeadlineFactor) +
+                        "-fachen der Lese-Zeitgrenze ReadTimeOut) nicht vollständig. Bitte den Server prüfen "
+                        "oder ReadTimeOut erhöhen.");
+}
+
+TVqReplyDeadline::TVqReplyDeadline(TVqIOHandler& handler) : handler_(handler), outer_(handler.Deadline()) {
+  if (handler.ReadTimeout <= 0) return;
+  const auto mine = TVqIOHandler::Clock::now() +
+                    std::chrono::milliseconds(int64_t{TVqIOHandler::kReplyDeadlineFactor} * handler.ReadTimeout);
+  handler.SetDeadline(outer_ && *outer_ < mine ? *outer_ : mine);
+}
+
+TVqReplyDeadline::~TVqReplyDeadline() { handler_.SetDeadline(outer_); }
 
 std::string TVqIOHandler::ReceiveLine(std::string_view terminator, int timeout, int maxLength) {
   if (terminator.empty()) terminator = "\n";

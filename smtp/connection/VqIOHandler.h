@@ -2,7 +2,9 @@
 // The I/O handler: received bytes, line reading with time-out and length limit, byte,
 // line and dot-escaped data-line writing with optional batching. Transports (sockets,
 // TLS, streams) derive from it and supply the raw operations below.
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,8 @@ VQ_DECLARE_EXCEPTION(EVqNotConnected, EVqException);                    // "Not 
 VQ_DECLARE_EXCEPTION(EVqReadTimeout, EVqException);                     // "Read timed out."
 VQ_DECLARE_EXCEPTION(EVqClosedSocket, EVqException);                    // "Disconnected."
 VQ_DECLARE_EXCEPTION(EVqConnClosedGracefully, EVqException);            // "Connection Closed Gracefully."
+// A reply or handshake still incomplete at its deadline, however its bytes trickled in.
+VQ_DECLARE_EXCEPTION(EVqReplyTooSlow, EVqReadTimeout);
 VQ_DECLARE_EXCEPTION(EVqReadLnMaxLineLengthExceeded, EVqException);     // "Max line length exceeded."
 VQ_DECLARE_EXCEPTION(EVqReadLnWaitMaxAttemptsExceeded, EVqException);   // "Max line read attempts exceeded."
 VQ_DECLARE_EXCEPTION(EVqAlreadyConnected, EVqException);                // "Already connected."
@@ -40,6 +44,11 @@ class TVqIOHandler : public TVqComponent {
  public:
   // Empty lines ReceiveNonEmptyLine skips, and lines one reply may have, before giving up.
   static constexpr int kMaxLineAttempts = 1000;
+  // ReadTimeout bounds each wait for bytes; a peer sending a byte just inside it could
+  // still stretch one reply for ever. So a whole reply, and a whole TLS handshake, must
+  // be complete within this many read time-outs (none when ReadTimeout is unlimited).
+  static constexpr int kReplyDeadlineFactor = 3;
+  using Clock = std::chrono::steady_clock;
 
   std::string Host;
   uint16_t Port = 0;
@@ -57,6 +66,11 @@ class TVqIOHandler : public TVqComponent {
   bool PeerClosed() const { return peerClosed_; }
   bool LineTimedOut() const { return lineTimedOut_; }
   TVqBuffer& ReceiveBuffer() { return receiveBuffer_; }
+  // The moment every read gives up (see TVqReplyDeadline); none outside a reply.
+  std::optional<Clock::time_point> Deadline() const { return deadline_; }
+  void SetDeadline(std::optional<Clock::time_point> deadline) { deadline_ = deadline; }
+  // Raises EVqReplyTooSlow naming what was too slow ("seine Antwort", "der TLS-Aufbau").
+  [[noreturn]] void RaiseTooSlow(const std::string& what) const;
 
   // --- Transport hooks ---------------------------------------------------------------
   // Resets the buffers and flags and marks the handler opened; transports then connect.
@@ -124,6 +138,21 @@ class TVqIOHandler : public TVqComponent {
   bool opened_ = false;
   bool peerClosed_ = false;
   bool lineTimedOut_ = false;
+  std::optional<Clock::time_point> deadline_;
+};
+
+// While it lives, every read of the handler ends kReplyDeadlineFactor read time-outs
+// after its start; an enclosing deadline that comes sooner stays in force.
+class TVqReplyDeadline {
+ public:
+  explicit TVqReplyDeadline(TVqIOHandler& handler);
+  ~TVqReplyDeadline();
+  TVqReplyDeadline(const TVqReplyDeadline&) = delete;
+  TVqReplyDeadline& operator=(const TVqReplyDeadline&) = delete;
+
+ private:
+  TVqIOHandler& handler_;
+  std::optional<TVqIOHandler::Clock::time_point> outer_;
 };
 
 // The wire form of text: every character above 127 becomes '?'.

@@ -92,7 +92,14 @@ void TVqSSLIOHandlerSocketOpenSSL::StartTLS() {
   socket_.SetTimeouts(ReadTimeout > 0 ? ReadTimeout : DefaultTLSTimeoutMs);
   ssl_ = std::make_unique<TVqSSLSocket>(context_->Context(), socket_.Handle(), this);
   try {
-    ssl_->Connect(Host, Binding.IPVersion);
+    TVqReplyDeadline handshake(*this);
+    ssl_->SetDeadline(Deadline());
+    try {
+      ssl_->Connect(Host, Binding.IPVersion);
+    } catch (const EVqOSSLConnectError&) {
+      if (Deadline() && Clock::now() >= *Deadline()) RaiseTooSlow("der TLS-Aufbau");
+      throw;
+    }
   } catch (...) {
     ssl_.reset();
     throw;
@@ -111,7 +118,9 @@ bool TVqSSLIOHandlerSocketOpenSSL::Readable(int timeoutMs) {
 }
 
 int TVqSSLIOHandlerSocketOpenSSL::RawReceive(char* buffer, int size) {
-  return TLSRunning() ? ssl_->Read(buffer, size) : TVqSSLIOHandlerSocketBase::RawReceive(buffer, size);
+  if (!TLSRunning()) return TVqSSLIOHandlerSocketBase::RawReceive(buffer, size);
+  ssl_->SetDeadline(Deadline());
+  return ssl_->Read(buffer, size);
 }
 
 int TVqSSLIOHandlerSocketOpenSSL::RawSend(const char* data, int size) {

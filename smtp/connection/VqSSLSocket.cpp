@@ -2,9 +2,12 @@
 
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "smtp/connection/VqResolveHost.h"
 #include "smtp/connection/VqSSLErrors.h"
@@ -14,8 +17,34 @@ namespace {
 
 using Channel = TVqSSLSocket::Channel;
 
+// False when the socket has no bytes before the channel's deadline or its own receive
+// time-out, whichever comes first.
+bool ReadableBeforeDeadline(Channel& channel) {
+  if (!channel.deadline) return true;
+  timeval own{};
+  socklen_t size = sizeof own;
+  long long ownMs = getsockopt(channel.handle, SOL_SOCKET, SO_RCVTIMEO, &own, &size) == 0
+                        ? own.tv_sec * 1000LL + (own.tv_usec + 999) / 1000
+                        : 0;
+  for (;;) {
+    long long left =
+        std::chrono::ceil<std::chrono::milliseconds>(*channel.deadline - std::chrono::steady_clock::now()).count();
+    left = std::clamp<long long>(left, 0, INT_MAX);
+    if (ownMs > 0) left = std::min(left, ownMs);
+    pollfd waiting{channel.handle, POLLIN, 0};
+    int ready = poll(&waiting, 1, static_cast<int>(left));
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) return true;  // recv reports the socket's own error
+  }
+}
+
 int ChannelRead(BIO* bio, char* buffer, int size) {
   auto* channel = static_cast<Channel*>(BIO_get_data(bio));
+  if (!ReadableBeforeDeadline(*channel)) {
+    channel->lastErrno = EAGAIN;  // what an expired socket time-out reports
+    return -1;
+  }
   ssize_t result;
   do {
     result = recv(channel->handle, buffer, size, 0);

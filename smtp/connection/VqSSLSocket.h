@@ -4,6 +4,8 @@
 // writing. Bytes go through our own socket calls, so a closed peer never raises SIGPIPE.
 #include <openssl/ssl.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "smtp/connection/VqIOHandler.h"  // TVqIPVersion
@@ -37,9 +39,14 @@ class TVqSSLSocket {
   std::string CipherSummary() const;
   SSL* Handle() const { return ssl_; }
 
+  // Reads of the socket give up at this moment, as if its time-out had expired: a peer
+  // trickling a record byte by byte cannot stretch one read (or the handshake) for ever.
+  void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) { channel_.deadline = deadline; }
+
   struct Channel {
     int handle;
     int lastErrno;
+    std::optional<std::chrono::steady_clock::time_point> deadline = {};
   };
 
  private:

@@ -35,6 +35,7 @@ int TVqTCPConnection::ExecCommand(std::string_view line, int accepted) {
 
 int TVqTCPConnection::ReadReply(const std::vector<int>& accepted) {
   if (!ioHandler_) throw EVqNotConnected("Not Connected");
+  TVqReplyDeadline deadline(*ioHandler_);
   std::vector<std::string> lines;
   do {
     if (static_cast<int>(lines.size()) == TVqIOHandler::kMaxLineAttempts)

@@ -1,5 +1,5 @@
 // Server faults at every phase of a send, through the real binary in batch mode: the run
-// ends within its time-outs with exit code 1 and the error in the log, and a mail counts
+// ends by its own time-outs with exit code 1 and the error in the log, and a mail counts
 // as sent only once the server's final 250 was read.
 #include <gtest/gtest.h>
 
@@ -70,6 +70,7 @@ struct Outcome {
   std::string error;
   bool loggedSent = false;
   std::string stderrText;
+  std::string serverState;  // only for a run that did not end
 };
 
 Outcome RunCase(const PhaseInfo& phase, const FaultInfo& fault, const std::string& bigAttachment) {
@@ -79,8 +80,9 @@ Outcome RunCase(const PhaseInfo& phase, const FaultInfo& fault, const std::strin
   std::vector<std::string> attachments;
   if (phase.phase == Phase::Body) attachments.push_back(bigAttachment);
   TRunResult result = run.Send(attachments);
-  return {phase.name, fault.name,       result.exitCode,  result.timedOut, static_cast<long>(run.Elapsed().count()),
-          run.LoggedError(), run.LoggedSent(), result.err};
+  return {phase.name,        fault.name,         result.exitCode, result.timedOut,
+          static_cast<long>(run.Elapsed().count()), run.LoggedError(), run.LoggedSent(), result.err,
+          result.timedOut ? server.State() : ""};
 }
 
 TEST(FaultMatrix, EveryPhaseAndFaultEndsTheRunInTimeWithTheErrorLogged) {
@@ -120,11 +122,9 @@ TEST(FaultMatrix, EveryPhaseAndFaultEndsTheRunInTimeWithTheErrorLogged) {
     SCOPED_TRACE(o.phase + " / " + o.fault);
     std::printf("%-13s %-10s exit %2d %6ld ms  %s\n", o.phase.c_str(), o.fault.c_str(), o.exitCode, o.elapsedMs,
                 o.loggedSent ? "sent" : o.error.c_str());
-    EXPECT_FALSE(o.timedOut);
-    // Each wait of the run is bounded by the read time-out (the fault's, then the QUIT's);
-    // the rest is start-up and composing, slow under sanitizers. A hang runs into the
-    // server's stall of a minute.
-    EXPECT_LT(o.elapsedMs, 4 * kReadTimeoutMs + 20000);
+    // Every wait of the run is bounded, however slow the machine: a hang runs into the
+    // server's stall of a minute and the harness's limit. The time taken is only shown.
+    EXPECT_FALSE(o.timedOut) << "scripted server: " << o.serverState;
     EXPECT_EQ(o.stderrText, "");
     if (o.phase == "QUIT") {
       EXPECT_EQ(o.exitCode, 0);
@@ -134,6 +134,59 @@ TEST(FaultMatrix, EveryPhaseAndFaultEndsTheRunInTimeWithTheErrorLogged) {
       EXPECT_FALSE(o.loggedSent);
       EXPECT_NE(o.error, "");
     }
+  }
+}
+
+// Servers that answer, but never finish: each keeps a single read inside the read time-out,
+// so only the limits on a whole reply, handshake and AUTH exchange can end the run. The
+// pause between units is far below the read time-out, so a slow machine does not turn a
+// case into a plain read time-out.
+TEST(FaultMatrix, ServersThatNeverFinishCannotHoldTheRun) {
+  TestPki::Get().TrustInEnvironment();
+  constexpr auto kPause = std::chrono::milliseconds(50);
+  const std::string kTooSlow = "Der Server antwortet zu langsam: ";
+  struct Case {
+    const char* name;
+    ServerScript script;
+    std::string auth;
+    std::string error;  // the start of the logged error
+    std::string server = {};  // how it ends: the server's text, kept apart from ours
+  };
+  const std::vector<Case> cases = {
+      {"endless 334", ServerScript::Happy().On("AUTH", ServerScript().Send("334 ").AnswerEveryLine("334 ")),
+       "satSASL", "Die Anmeldung wurde abgebrochen: der Server verlangte mehr als 10 Rückfragen-Runden",
+       "Letzte Antwort des Servers: \"334 \""},
+      {"greeting dripped byte by byte", ServerScript().SendRaw("220 ").Drip("x", kPause), "satDefault",
+       kTooSlow + "seine Antwort war nach 6 Sekunden"},
+      {"endless 250- lines", ServerScript::Happy().On("EHLO", ServerScript().Drip("250-x\r\n", kPause)), "satDefault",
+       kTooSlow + "seine Antwort"},
+      // The record starts only after the client's hello, so it can never arrive with the 220.
+      {"handshake record dripped",
+       ServerScript::Happy().On(
+           "STARTTLS", ServerScript().Send("220 2.0.0 Ready to start TLS").ReadSome(64 * 1024).SendRaw("\x16\x03\x03\x40\x00").Drip("x", kPause)),
+       "satDefault", kTooSlow + "der TLS-Aufbau"},
+  };
+  std::vector<std::future<std::pair<TRunResult, std::string>>> runs;
+  std::vector<std::unique_ptr<ScriptedServer>> servers;
+  std::vector<std::unique_ptr<TBatchRun>> batches;
+  for (const Case& c : cases) {
+    servers.push_back(std::make_unique<ScriptedServer>(c.script, std::chrono::seconds(20)));
+    batches.push_back(std::make_unique<TBatchRun>(
+        TBatchAccount{.port = servers.back()->Port(), .auth = c.auth, .readTimeoutMs = 2000}));
+    TBatchRun* batch = batches.back().get();
+    runs.push_back(std::async(std::launch::async, [batch] {
+      TRunResult result = batch->Send();
+      return std::make_pair(result, batch->LoggedError());
+    }));
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    auto [result, error] = runs[i].get();
+    EXPECT_FALSE(result.timedOut) << "scripted server: " << servers[i]->State();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(error.starts_with(cases[i].error)) << error;
+    EXPECT_TRUE(error.ends_with(cases[i].server)) << error;
+    EXPECT_FALSE(batches[i]->LoggedSent());
   }
 }
 

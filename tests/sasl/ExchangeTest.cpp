@@ -10,6 +10,7 @@
 #include "sasl/VqSASLCRAM.h"
 #include "sasl/VqSASLEntries.h"
 #include "sasl/VqSASLExceptions.h"
+#include "sasl/VqSASLExchange.h"
 #include "smtp/connection/VqReplySMTP.h"
 #include "smtp/connection/VqTCPClient.h"
 #include "tests/sasl/SendRunMechanisms.h"
@@ -189,6 +190,29 @@ TEST(SASLExchange, MechanismAndConnectionErrorsPassThrough) {
     ScriptedLogin login(Greeting().Expect("AUTH PLAIN AHRlc3QAMTIzNA==").Close());
     EXPECT_THROW(login.Run(mechanisms.list, kPlainLoginCram), EVqException);
     EXPECT_THAT(login.Transcript(), ElementsAre("AUTH PLAIN AHRlc3QAMTIzNA=="));
+  }
+}
+
+// A server may ask as many questions as a mechanism could need, not more: the round after
+// the last allowed one ends the login unanswered, and no later candidate starts.
+TEST(SASLExchange, ChallengeRoundsAreBounded) {
+  for (const int asked : {TVqSASLExchange::kMaxChallengeRounds, TVqSASLExchange::kMaxChallengeRounds + 1}) {
+    SCOPED_TRACE(asked);
+    SendRunList mechanisms("test", "1234");
+    ServerScript script = Greeting().Expect("AUTH PLAIN AHRlc3QAMTIzNA==");
+    for (int round = 1; round <= asked; ++round) {
+      script.Send("334 " + B64("more"));
+      if (round <= TVqSASLExchange::kMaxChallengeRounds) script.Expect("");
+    }
+    script.Send("235 2.7.0 ok");
+    ScriptedLogin login(script);
+    if (asked <= TVqSASLExchange::kMaxChallengeRounds) {
+      EXPECT_NO_THROW(login.Run(mechanisms.list, kPlainLoginCram));
+      EXPECT_EQ(login.Transcript().size(), 1u + asked);
+    } else {
+      EXPECT_THROW(login.Run(mechanisms.list, kPlainLoginCram), EVqSASLTooManyRounds);
+      EXPECT_EQ(login.Transcript().size(), 1u + TVqSASLExchange::kMaxChallengeRounds);
+    }
   }
 }
 

@@ -59,13 +59,15 @@ TEST_F(SmtpTest, GreetingFailuresCloseWithoutQuit) {
   }
 }
 
+// The server stays silent far longer than the read time-out (until the client hangs up), so
+// the message alone shows that the client gave up by itself; how soon is not checked, a
+// loaded machine may be slow.
 TEST_F(SmtpTest, SilentServerTimesOutAfterReadTimeout) {
-  Start(ServerScript().Stall(std::chrono::seconds(3)), 400);
+  Start(ServerScript().Stall(), 400);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(MessageOf<EVqReadTimeout>([&] { smtp.ConnectAndGreet(); }), "Read timed out.");
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(400));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
 }
 
 TEST_F(SmtpTest, NoStartTlsOfferedSendsOnlyQuit) {

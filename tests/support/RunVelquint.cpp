@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,17 +43,35 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   return pointers;
 }
 
-[[noreturn]] void ExecChild(const TRunOptions& options, const std::string& binary, int outFd, int errFd, std::vector<std::string>& args,
-                            std::vector<std::string>& env) {
-  int devNull = ::open("/dev/null", O_RDONLY);
-  ::dup2(devNull, 0);
-  ::dup2(outFd, 1);
-  ::dup2(errFd, 2);
-  if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) ::_exit(126);
+// The child is started with posix_spawn, never with fork: the test programs run several
+// threads, and a forked child that allocates before exec can wait for ever on a lock
+// another thread held at the fork (the sanitizers' allocator does not release it).
+pid_t SpawnChild(const TRunOptions& options, const std::string& binary, int outFd, int errFd,
+                 std::vector<std::string>& args, std::vector<std::string>& env) {
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  ::posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  if (!options.workingDirectory.empty())
+    ::posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
   std::vector<char*> argv = PointersTo(args);
   std::vector<char*> envp = PointersTo(env);
-  ::execve(binary.c_str(), argv.data(), envp.data());
-  ::_exit(127);
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("cannot start " + binary + ": " + std::strerror(error));
+  return pid;
+}
+
+// The stacks of every thread of a process that is still running, as gdb prints them.
+std::string ThreadStacks(pid_t pid) {
+  TRunResult dump = RunProgram({.arguments = {"-batch", "-nx", "-p", std::to_string(pid), "-ex", "thread apply all bt"},
+                                .timeoutMs = 60000,
+                                .binary = "/usr/bin/gdb"},
+                               "");
+  if (dump.timedOut) return "gdb did not finish\n";
+  return dump.out + dump.err;
 }
 
 // Reads both pipes until they close or the time is up.
@@ -88,15 +109,19 @@ TRunResult RunProgram(const TRunOptions& options, const std::string& defaultBina
 
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) ExecChild(options, binary, outPipe[1], errPipe[1], args, env);
+  pid_t pid = SpawnChild(options, binary, outPipe[1], errPipe[1], args, env);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
 
   TRunResult result;
   if (!CollectOutput(outPipe[0], errPipe[0], options.timeoutMs, result)) {
     result.timedOut = true;
+    // gdb is absent on some machines: then the stacks are simply missing.
+    if (binary != "/usr/bin/gdb" && ::access("/usr/bin/gdb", X_OK) == 0) {
+      result.stacks = ThreadStacks(pid);
+      std::fprintf(stderr, "%s did not end within %d ms; its threads:\n%s\n", binary.c_str(), options.timeoutMs,
+                   result.stacks.c_str());
+    }
     ::kill(pid, SIGKILL);
   }
   ::close(outPipe[0]);

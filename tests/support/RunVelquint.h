@@ -26,9 +26,13 @@ struct TRunResult {
   bool timedOut = false;
   std::string out;
   std::string err;
+  // On a time-out: the stacks of all the child's threads, taken before it was killed.
+  std::string stacks;
 };
 
-// Runs the given program, or defaultBinary when options.binary is empty.
+// Runs the given program, or defaultBinary when options.binary is empty. A child still
+// running at the time-out has its thread stacks dumped (to stderr and into the result),
+// then is killed.
 TRunResult RunProgram(const TRunOptions& options, const std::string& defaultBinary);
 
 // VQ_BINARY_DIR is defined for the test programs, not for the support library itself.

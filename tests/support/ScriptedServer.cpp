@@ -39,6 +39,11 @@ public:
     std::lock_guard lock(server_.mutex_);
     server_.problems_.push_back("connection " + std::to_string(session_) + ": " + text);
   }
+  void Doing(std::string step) override
+  {
+    std::lock_guard lock(server_.mutex_);
+    server_.activity_ = "connection " + std::to_string(session_) + ": " + step;
+  }
 
 private:
   ScriptedServer& server_;
@@ -109,6 +114,7 @@ void ScriptedServer::Serve()
     }
     std::lock_guard lock(mutex_);
     ++finished_;
+    activity_ = "waiting for a connection";
     changed_.notify_all();
   }
 }
@@ -153,4 +159,17 @@ std::vector<std::string> ScriptedServer::Problems() const
 {
   std::lock_guard lock(mutex_);
   return problems_;
+}
+
+std::string ScriptedServer::State() const
+{
+  std::lock_guard lock(mutex_);
+  std::string text = std::to_string(transcripts_.size()) + " connection(s) accepted, " + std::to_string(finished_) +
+                     " ended; now " + activity_ + "; last received:";
+  if (!transcripts_.empty()) {
+    const std::vector<std::string>& lines = transcripts_.back();
+    for (std::size_t i = lines.size() > 5 ? lines.size() - 5 : 0; i < lines.size(); ++i)
+      text += "\n  " + lines[i].substr(0, 120);
+  }
+  return text;
 }

@@ -52,6 +52,9 @@ public:
   // Every departure of a client from the script ("expected ..., received ...") and
   // every fault of the test's own (a certificate that cannot be loaded).
   std::vector<std::string> Problems() const;
+  // What the server thread is doing now and what it last received: for the report of a
+  // run that did not end.
+  std::string State() const;
 
 private:
   class Recorder;
@@ -69,6 +72,7 @@ private:
   std::size_t finished_ = 0;
   std::vector<std::string> messages_;
   std::vector<std::string> problems_;
+  std::string activity_ = "waiting for a connection";
   std::size_t discardedMessages_ = 0;
   std::uint64_t discardedBytes_ = 0;
 

@@ -57,6 +57,14 @@ std::string Garbage()
   return bytes + "\r\n";
 }
 
+const char* KindName(ServerScript::Kind kind)
+{
+  static constexpr const char* kNames[] = {"Send",  "SendRaw", "Expect",      "ExpectPrefix", "ReceiveData",
+                                           "ReadSome", "StartTls", "Close",   "Reset",        "Stall",
+                                           "SendGarbage", "SendLongLine", "Respond", "Drip", "AnswerEveryLine"};
+  return kNames[static_cast<int>(kind)];
+}
+
 }  // namespace
 
 ScriptedSession::ScriptedSession(ServerConnection& connection, SessionRecorder& recorder)
@@ -110,6 +118,7 @@ bool ScriptedSession::ReadLine(std::string& line)
 bool ScriptedSession::RunStep(const ServerScript& script, const ServerScript::Step& step)
 {
   using Kind = ServerScript::Kind;
+  recorder_.Doing(std::string(KindName(step.kind)) + " \"" + step.text.substr(0, 40) + "\"");
   switch (step.kind) {
   case Kind::Send:
     return Send(step.text + "\r\n");
@@ -157,6 +166,10 @@ bool ScriptedSession::RunStep(const ServerScript& script, const ServerScript::St
   }
   case Kind::Respond:
     return Respond(script);
+  case Kind::Drip:
+    return Drip(step.text, step.duration);
+  case Kind::AnswerEveryLine:
+    return AnswerEveryLine(step.text);
   }
   return false;
 }
@@ -169,6 +182,27 @@ bool ScriptedSession::ReadSome(std::size_t bytes)
       return Ended(result);
   buffered.erase(0, std::min(bytes, buffered.size()));
   return true;
+}
+
+bool ScriptedSession::Drip(const std::string& unit, std::chrono::milliseconds pause)
+{
+  for (auto sent = std::chrono::milliseconds(0); sent < ServerScript::kDefaultStall; sent += pause) {
+    if (!Send(unit))
+      return false;
+    const Result result = connection_.Stall(pause);
+    if (result != Result::Ok)
+      return Ended(result);
+  }
+  return true;
+}
+
+bool ScriptedSession::AnswerEveryLine(const std::string& reply)
+{
+  std::string line;
+  while (ReadLine(line))
+    if (!Send(reply + "\r\n"))
+      return false;
+  return false;
 }
 
 bool ScriptedSession::ReceiveData(bool keep)

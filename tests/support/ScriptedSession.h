@@ -15,6 +15,7 @@ public:
   virtual void Message(std::string body) = 0;    // a kept DATA body, as on the wire
   virtual void Discarded(std::uint64_t bytes) = 0;
   virtual void Problem(std::string text) = 0;    // the client did not follow the script
+  virtual void Doing(std::string step) = 0;      // the step the session is in now
 };
 
 class ScriptedSession
@@ -32,6 +33,8 @@ private:
   bool Authenticate(const std::string& command);
   bool ReceiveData(bool keep);
   bool ReadSome(std::size_t bytes);
+  bool Drip(const std::string& unit, std::chrono::milliseconds pause);
+  bool AnswerEveryLine(const std::string& reply);
   bool StartTls(const TestCertificate& certificate);
   bool ReadLine(std::string& line);
   bool Send(std::string_view bytes);

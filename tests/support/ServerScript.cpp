@@ -37,6 +37,12 @@ ServerScript& ServerScript::Close() { return Add(Kind::Close); }
 ServerScript& ServerScript::Reset() { return Add(Kind::Reset); }
 ServerScript& ServerScript::SendGarbage() { return Add(Kind::SendGarbage); }
 ServerScript& ServerScript::Respond() { return Add(Kind::Respond); }
+ServerScript& ServerScript::AnswerEveryLine(std::string reply) { return Add(Kind::AnswerEveryLine, std::move(reply)); }
+
+ServerScript& ServerScript::Drip(std::string unit, std::chrono::milliseconds pause)
+{
+  return Add(Kind::Drip, std::move(unit), 0, pause);
+}
 
 ServerScript& ServerScript::StartTls(TestCertificate certificate)
 {

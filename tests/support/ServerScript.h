@@ -38,14 +38,15 @@ public:
   enum class Kind
   {
     Send, SendRaw, Expect, ExpectPrefix, ReceiveData, ReadSome, StartTls,
-    Close, Reset, Stall, SendGarbage, SendLongLine, Respond,
+    Close, Reset, Stall, SendGarbage, SendLongLine, Respond, Drip, AnswerEveryLine,
   };
   struct Step
   {
     Kind kind;
-    std::string text;              // Send, SendRaw, Expect, ExpectPrefix, SendLongLine (prefix)
+    std::string text;              // Send, SendRaw, Expect, ExpectPrefix, SendLongLine (prefix),
+                                   // Drip (unit), AnswerEveryLine (reply)
     std::size_t size = 0;          // ReadSome, SendLongLine
-    std::chrono::milliseconds duration{0};  // Stall
+    std::chrono::milliseconds duration{0};  // Stall; Drip (pause between units)
     TestCertificate certificate;   // StartTls; empty: the test PKI's server certificate
   };
 
@@ -78,6 +79,11 @@ public:
   ServerScript& SendGarbage();
   // One line of `bytes` bytes before its CRLF: the prefix, then 'x' up to the length.
   ServerScript& SendLongLine(std::size_t bytes = 1 << 20, std::string prefix = "");
+  // A server that is never done: sends the bytes of `unit` again and again, one unit
+  // per pause, until the client hangs up (at most kDefaultStall).
+  ServerScript& Drip(std::string unit, std::chrono::milliseconds pause);
+  // Answers every line received with the reply (CRLF added) until the client hangs up.
+  ServerScript& AnswerEveryLine(std::string reply);
   // Puts a fault here; Stall, Garbage and HugeLine are followed by a stall.
   ServerScript& Inject(ServerFault fault, std::chrono::milliseconds stall = kDefaultStall);
 
