@@ -17,6 +17,7 @@
 #include "send/Composition.h"
 #include "send/DeliverySettings.h"
 #include "send/SendComponents.h"
+#include "send/OAuthTokenSource.h"
 #include "send/SendLog.h"
 #include "smtp/connection/VqIOHandlerSocket.h"
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
@@ -119,6 +120,7 @@ void ConfigureTransport(TSendComponents& c, const TMailAccount& account) {
   c.userPass = std::make_unique<TVqUserPassProvider>();
   c.userPass->Username = c.SMTP.Username;
   c.userPass->Password = c.SMTP.Password;
+  c.oauth = MakeOAuthTokenSource(account);
   AddMechanism<TVqSASLCRAMSHA1>(c, true);
   AddMechanism<TVqSASLCRAMMD5>(c, true);
   AddMechanism<TVqSASLSKey>(c, true);
