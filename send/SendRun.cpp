@@ -17,6 +17,7 @@
 #include "send/Composition.h"
 #include "send/DeliverySettings.h"
 #include "send/SendComponents.h"
+#include "accounts/PasswordCommand.h"
 #include "send/OAuthTokenSource.h"
 #include "send/SendLog.h"
 #include "smtp/connection/VqIOHandlerSocket.h"
@@ -88,7 +89,7 @@ void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account) {
   smtp.SetPort(account.SMTPPort);
   smtp.SetHost(account.SMTPServer);
   smtp.Username = account.SMTPUser;
-  smtp.Password = account.SMTPPass;
+  smtp.Password = account.PasswordCommand.empty() ? account.SMTPPass : RunPasswordCommand(account.PasswordCommand, readTimeout);
   smtp.AuthType = account.SMTPAuth;
 }
 
