@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/OAuthSettings.h"
 #include "smtp/AuthenticationType.h"
 
 struct TMailAccount {
@@ -16,6 +17,10 @@ struct TMailAccount {
   std::string SenderRealname;
   std::string SenderEmail;
   int32_t Encryption = 0;  // 0 none, 1 SSL/TLS, 2 STARTTLS; kept, never used for sending
+  // The OAuth login; provider okpNone means the account logs in with its password.
+  TOAuthSettings OAuth;
+  // A command whose first output line is the password (for secrets kept elsewhere); empty: none.
+  std::string PasswordCommand;
   // Name of the section the record was loaded from (empty for a new record), so that a
   // renamed account's old section can be removed on save.
   std::string loadedSection;

@@ -47,6 +47,17 @@ TMailAccount ReadAccount(const TIniSnapshot& ini, const std::string& section) {
   account.SenderRealname = read("SenderRealname", "");
   account.SenderEmail = read("SenderEmail", "");
   account.Encryption = TextToInt(read("SMTPEncryption", "0"), 0);
+  TOAuthSettings& oauth = account.OAuth;
+  oauth.provider = ParseOAuthProvider(TextToInt(read("OAuthProvider", "0"), 0));
+  oauth.flow = TextToInt(read("OAuthFlow", "0"), 0) == ofClientCredentials ? ofClientCredentials : ofDelegated;
+  oauth.clientId = read("OAuthClientID", "");
+  oauth.clientSecret = PasswordFromIni(read("OAuthClientSecret", ""));
+  oauth.tenant = read("OAuthTenant", "");
+  oauth.authorizeUrl = read("OAuthAuthorizeURL", "");
+  oauth.tokenUrl = read("OAuthTokenURL", "");
+  oauth.deviceUrl = read("OAuthDeviceURL", "");
+  oauth.scope = read("OAuthScope", "");
+  account.PasswordCommand = read("PasswordCommand", "");
   return account;
 }
 
@@ -61,6 +72,23 @@ void WriteAccount(const TMailAccount& account) {
   write("Password", PasswordToIni(account.SMTPPass));
   write("SenderRealname", account.SenderRealname);
   write("SenderEmail", account.SenderEmail);
+  // The newer keys follow the eight older ones, and only where they mean something (or
+  // held something before), so that the file of a password account stays as it was.
+  auto writeIfUsed = [&](const char* key, const std::string& value) {
+    if (!value.empty() || !ReadIniValue(IniFilePath, section, key, "").empty()) write(key, value);
+  };
+  const TOAuthSettings& oauth = account.OAuth;
+  const bool usesOAuth = oauth.provider != okpNone;
+  writeIfUsed("OAuthProvider", usesOAuth ? std::to_string(oauth.provider) : "");
+  writeIfUsed("OAuthFlow", oauth.flow != ofDelegated ? std::to_string(oauth.flow) : "");
+  writeIfUsed("OAuthClientID", oauth.clientId);
+  writeIfUsed("OAuthClientSecret", oauth.clientSecret.empty() ? "" : PasswordToIni(oauth.clientSecret));
+  writeIfUsed("OAuthTenant", oauth.tenant);
+  writeIfUsed("OAuthAuthorizeURL", oauth.authorizeUrl);
+  writeIfUsed("OAuthTokenURL", oauth.tokenUrl);
+  writeIfUsed("OAuthDeviceURL", oauth.deviceUrl);
+  writeIfUsed("OAuthScope", oauth.scope);
+  writeIfUsed("PasswordCommand", account.PasswordCommand);
 }
 
 bool IsTargetOfAnyRecord(const std::string& section) {

@@ -25,11 +25,16 @@ std::string ReadCount(const std::string& key, const std::string& value, int32_t&
 
 }  // namespace
 
+bool HoldsOlderParameterKey(const std::string& upperLine) {
+  for (const char* key : kOlderKeys) {
+    if (upperLine.find(key) != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::string ApplyDeliveryParameter(const std::string& trimmedLine) {
   const std::string upper = UpperCaseAscii(trimmedLine);
-  for (const char* key : kOlderKeys) {
-    if (upper.find(key) != std::string::npos) return {};
-  }
+  if (HoldsOlderParameterKey(upper)) return {};
   auto valueAfter = [&](const std::string& key) { return trimmedLine.substr(key.size()); };
 
   if (upper == "/PIPELINING") {

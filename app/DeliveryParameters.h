@@ -8,3 +8,5 @@
 // Applies the line to DeliverySettings when it is one of these parameters. Returns the
 // German message of an unusable value, else an empty text.
 std::string ApplyDeliveryParameter(const std::string& trimmedLine);
+// True when the upper-cased line holds one of the older keys anywhere.
+bool HoldsOlderParameterKey(const std::string& upperLine);

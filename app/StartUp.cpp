@@ -4,6 +4,7 @@
 
 #include "accounts/AccountStore.h"
 #include "app/GuiModule.h"
+#include "app/OAuthLogin.h"
 #include "run/LogFile.h"
 #include "app/Parameters.h"
 #include "run/RunState.h"
@@ -53,6 +54,7 @@ int RunModes(TFrontEnd& frontEnd, const std::vector<std::string>& parameters) {
   FormCreate();
   frontEnd.CreateWindows();
   LoadAccounts();
+  if (WantsOAuthLogin(parameters)) return RunOAuthLogin(parameters);
   if (!StartUp(frontEnd, parameters)) return 1;
   if (RunFlags.batchMode) {
     DoSending();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "message/VqMessage.h"
+#include "sasl/VqOAuthTokenSource.h"
 #include "sasl/VqSASL.h"
 #include "sasl/VqUserPassProvider.h"
 #include "smtp/VqSMTPPipeline.h"
@@ -14,6 +15,7 @@ struct TSendComponents {
   TVqMessage Message;
   // Declared after SMTP so that they go first: a mechanism leaving takes its list entry along.
   std::unique_ptr<TVqUserPassProvider> userPass;
+  std::unique_ptr<TVqOAuthTokenSource> oauth;
   std::vector<std::unique_ptr<TVqSASL>> mechanisms;
 };
 

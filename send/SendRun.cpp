@@ -17,6 +17,8 @@
 #include "send/Composition.h"
 #include "send/DeliverySettings.h"
 #include "send/SendComponents.h"
+#include "accounts/PasswordCommand.h"
+#include "send/OAuthTokenSource.h"
 #include "send/SendLog.h"
 #include "smtp/connection/VqIOHandlerSocket.h"
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
@@ -87,7 +89,7 @@ void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account) {
   smtp.SetPort(account.SMTPPort);
   smtp.SetHost(account.SMTPServer);
   smtp.Username = account.SMTPUser;
-  smtp.Password = account.SMTPPass;
+  smtp.Password = account.PasswordCommand.empty() ? account.SMTPPass : RunPasswordCommand(account.PasswordCommand, readTimeout);
   smtp.AuthType = account.SMTPAuth;
 }
 
@@ -119,6 +121,7 @@ void ConfigureTransport(TSendComponents& c, const TMailAccount& account) {
   c.userPass = std::make_unique<TVqUserPassProvider>();
   c.userPass->Username = c.SMTP.Username;
   c.userPass->Password = c.SMTP.Password;
+  c.oauth = MakeOAuthTokenSource(account);
   AddMechanism<TVqSASLCRAMSHA1>(c, true);
   AddMechanism<TVqSASLCRAMMD5>(c, true);
   AddMechanism<TVqSASLSKey>(c, true);

@@ -1,0 +1,201 @@
+#include "accounts/OAuthBrowserLogin.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace {
+
+constexpr size_t kMaxRequestBytes = 16 * 1024;
+
+std::string Base64Url(const unsigned char* bytes, size_t size) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string text;
+  uint32_t buffer = 0;
+  int bits = 0;
+  for (size_t i = 0; i < size; ++i) {
+    buffer = (buffer << 8) | bytes[i];
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      text += kAlphabet[(buffer >> bits) & 0x3F];
+    }
+  }
+  if (bits > 0) text += kAlphabet[(buffer << (6 - bits)) & 0x3F];
+  return text;
+}
+
+std::string RandomText(size_t bytes) {
+  std::string raw(bytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1) {
+    throw EOAuthError("Für die Anmeldung konnten keine Zufallszahlen erzeugt werden.");
+  }
+  return Base64Url(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string UrlDecode(std::string_view text) {
+  std::string decoded;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      decoded += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+// The query of "GET /path?query HTTP/1.1".
+std::map<std::string, std::string> QueryOf(const std::string& request) {
+  std::map<std::string, std::string> query;
+  const size_t lineEnd = request.find("\r\n");
+  const std::string line = request.substr(0, lineEnd);
+  const size_t mark = line.find('?');
+  const size_t end = line.rfind(' ');
+  if (line.compare(0, 4, "GET ") != 0 || mark == std::string::npos || end == std::string::npos || end < mark) return query;
+  std::string_view rest(line.data() + mark + 1, end - mark - 1);
+  while (!rest.empty()) {
+    const size_t amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    const size_t equals = pair.find('=');
+    if (equals != std::string_view::npos) query[UrlDecode(pair.substr(0, equals))] = UrlDecode(pair.substr(equals + 1));
+    rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+  }
+  return query;
+}
+
+void Answer(int client, const char* status, const std::string& text) {
+  const std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Velquint</title></head><body><p>" +
+                           text + "</p></body></html>";
+  const std::string response = std::string("HTTP/1.1 ") + status +
+                               "\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
+                               std::to_string(page.size()) + "\r\n\r\n" + page;
+  (void)!send(client, response.data(), response.size(), MSG_NOSIGNAL);
+}
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+[[noreturn]] void TimedOut() {
+  throw EOAuthError("Die Anmeldung im Browser wurde nicht rechtzeitig abgeschlossen. Bitte erneut \"Anmelden …\" wählen.");
+}
+
+// The request head of one browser connection, read until the deadline.
+std::string ReadRequest(int client, std::chrono::steady_clock::time_point deadline) {
+  std::string request;
+  char buffer[2048];
+  while (request.find("\r\n\r\n") == std::string::npos && request.size() < kMaxRequestBytes) {
+    pollfd ready{client, POLLIN, 0};
+    if (poll(&ready, 1, MillisecondsUntil(deadline)) <= 0) TimedOut();
+    const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    request.append(buffer, static_cast<size_t>(got));
+  }
+  return request;
+}
+
+struct TSocketCloser {
+  int fd;
+  ~TSocketCloser() { close(fd); }
+};
+
+}  // namespace
+
+std::string PkceChallenge(const std::string& verifier) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(verifier.data(), verifier.size(), digest, &size, EVP_sha256(), nullptr);
+  return Base64Url(digest, size);
+}
+
+TOAuthBrowserLogin::TOAuthBrowserLogin(TOAuthSettings settings, int32_t timeoutMs)
+    : grants_(settings, timeoutMs), settings_(std::move(settings)) {}
+
+TOAuthBrowserLogin::~TOAuthBrowserLogin() {
+  if (listener_ >= 0) close(listener_);
+}
+
+std::string TOAuthBrowserLogin::BeginAuthorization() {
+  if (grants_.Endpoints().authorizeUrl.empty()) {
+    throw EOAuthError("Für die Anmeldung im Browser fehlt die Adresse des Autorisierungs-Endpunkts (OAuthAuthorizeURL).");
+  }
+  if (listener_ >= 0) close(listener_);
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;  // a free port, chosen by the system
+  socklen_t length = sizeof address;
+  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener_, 4) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw EOAuthError("Für die Rückmeldung des Browsers konnte kein Port auf 127.0.0.1 geöffnet werden.");
+  }
+  redirectUri_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  state_ = RandomText(24);
+  verifier_ = RandomText(48);  // 64 characters, within 43..128
+  const std::string& base = grants_.Endpoints().authorizeUrl;
+  return base + (base.find('?') == std::string::npos ? "?" : "&") + "response_type=code&client_id=" +
+         UrlEncode(settings_.clientId) + "&redirect_uri=" + UrlEncode(redirectUri_) +
+         "&scope=" + UrlEncode(grants_.Endpoints().scope) + "&state=" + state_ +
+         "&code_challenge=" + PkceChallenge(verifier_) + "&code_challenge_method=S256";
+}
+
+std::string TOAuthBrowserLogin::AwaitCode(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    pollfd ready{listener_, POLLIN, 0};
+    if (poll(&ready, 1, MillisecondsUntil(deadline)) <= 0) TimedOut();
+    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    TSocketCloser closer{client};
+    const auto query = QueryOf(ReadRequest(client, deadline));
+    auto value = [&](const char* name) {
+      auto found = query.find(name);
+      return found == query.end() ? std::string() : found->second;
+    };
+    if (!query.count("state")) {
+      Answer(client, "404 Not Found", "Hier wartet Velquint auf die Rückmeldung der Anmeldung.");
+      continue;  // the browser asking for an icon or the like
+    }
+    if (value("state") != state_) {
+      Answer(client, "400 Bad Request", "Diese Rückmeldung gehört nicht zu der laufenden Anmeldung.");
+      throw EOAuthError("Die Rückmeldung an Velquint gehört nicht zu dieser Anmeldung (der Parameter state weicht "
+                        "ab) und wurde verworfen. Bitte erneut anmelden.");
+    }
+    if (!value("error").empty()) {
+      Answer(client, "200 OK", "Die Anmeldung wurde nicht erteilt. Dieses Fenster kann geschlossen werden.");
+      throw EOAuthError("Der Anbieter hat die Anmeldung nicht erteilt (" + value("error").substr(0, 100) + ").");
+    }
+    if (value("code").empty()) {
+      Answer(client, "400 Bad Request", "Die Rückmeldung enthält keinen Code.");
+      throw EOAuthError("Die Rückmeldung der Anmeldung enthält keinen Autorisierungscode.");
+    }
+    Answer(client, "200 OK", "Die Anmeldung ist abgeschlossen. Dieses Fenster kann geschlossen werden.");
+    return value("code");
+  }
+}
+
+TOAuthTokens TOAuthBrowserLogin::CompleteAuthorization(std::chrono::steady_clock::time_point deadline) {
+  if (listener_ < 0) throw EOAuthError("Die Anmeldung im Browser wurde nicht begonnen.");
+  const std::string code = AwaitCode(deadline);
+  close(listener_);
+  listener_ = -1;
+  return grants_.RedeemCode(code, verifier_, redirectUri_);
+}

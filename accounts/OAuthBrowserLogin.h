@@ -1,0 +1,37 @@
+#pragma once
+// The sign-in of a person in the browser: authorization code with PKCE (RFC 7636, S256),
+// the redirect received on a loopback port of 127.0.0.1. The caller opens the URL of
+// BeginAuthorization() in the browser; CompleteAuthorization() waits for the redirect
+// and redeems the code. A redirect whose state differs is refused.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "accounts/OAuthGrants.h"
+
+class TOAuthBrowserLogin {
+ public:
+  TOAuthBrowserLogin(TOAuthSettings settings, int32_t timeoutMs);
+  ~TOAuthBrowserLogin();
+  TOAuthBrowserLogin(const TOAuthBrowserLogin&) = delete;
+  TOAuthBrowserLogin& operator=(const TOAuthBrowserLogin&) = delete;
+
+  // Opens the loopback listener and returns the authorization URL to show in the browser.
+  std::string BeginAuthorization();
+  // Waits until the browser is redirected back, at most until the deadline; then
+  // exchanges the code for tokens. Throws EOAuthError naming the cause.
+  TOAuthTokens CompleteAuthorization(std::chrono::steady_clock::time_point deadline);
+
+ private:
+  std::string AwaitCode(std::chrono::steady_clock::time_point deadline);
+
+  TOAuthGrants grants_;
+  TOAuthSettings settings_;
+  int listener_ = -1;
+  std::string redirectUri_;
+  std::string state_;
+  std::string verifier_;
+};
+
+// base64url without padding of SHA-256 of the verifier: the S256 code challenge.
+std::string PkceChallenge(const std::string& verifier);

@@ -1,0 +1,157 @@
+#include "accounts/OAuthHttp.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// A token answer is a few kilobytes; anything far larger is no token answer.
+constexpr size_t kMaxAnswerBytes = 1 << 20;
+
+struct TCurlInit {
+  TCurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+size_t Collect(char* data, size_t size, size_t count, void* target) {
+  auto* body = static_cast<std::string*>(target);
+  const size_t bytes = size * count;
+  if (body->size() + bytes > kMaxAnswerBytes) return 0;  // ends the transfer with an error
+  body->append(data, bytes);
+  return bytes;
+}
+
+std::string FormBody(const TFormFields& fields) {
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    if (!body.empty()) body += '&';
+    body += UrlEncode(name) + '=' + UrlEncode(value);
+  }
+  return body;
+}
+
+// The same trust as the SMTP connection: OpenSSL's default paths, which SSL_CERT_FILE and
+// SSL_CERT_DIR replace; libcurl would otherwise use only its built-in bundle.
+void SetTrust(CURL* curl) {
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, file);
+  }
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir != nullptr && *dir != '\0') {
+    curl_easy_setopt(curl, CURLOPT_CAPATH, dir);
+  }
+}
+
+// "3" or "2,5": German decimal comma, tenths only.
+std::string SecondsText(int32_t milliseconds) {
+  std::string text = std::to_string(milliseconds / 1000);
+  if (const int32_t tenths = milliseconds % 1000 / 100; tenths != 0) text += "," + std::to_string(tenths);
+  return text;
+}
+
+std::string TransportMessage(CURLcode code, const std::string& url, int32_t timeoutMs) {
+  const std::string host = HostOfUrl(url);
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return "Der Anmeldeserver " + host + " hat nicht innerhalb von " + SecondsText(timeoutMs) +
+             " Sekunden geantwortet. Bitte später erneut versuchen oder die Zeitgrenze (ReadTimeOut) erhöhen.";
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "Der Anmeldeserver " + host + " ist nicht erreichbar (" + curl_easy_strerror(code) +
+             "). Bitte die Netzverbindung und die Adresse des Token-Endpunkts prüfen.";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+      return "Das Zertifikat des Anmeldeservers " + host + " ist nicht vertrauenswürdig (" + curl_easy_strerror(code) +
+             ").";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "Die Adresse \"" + url + "\" des Anmeldeservers ist keine https-Adresse.";
+    default:
+      return "Die Verbindung zum Anmeldeserver " + host + " ist fehlgeschlagen (" + curl_easy_strerror(code) + ").";
+  }
+}
+
+}  // namespace
+
+std::string TOAuthAnswer::Get(const std::string& name) const {
+  auto found = fields.find(name);
+  return found == fields.end() ? std::string() : found->second;
+}
+
+std::string UrlEncode(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0x0F];
+    }
+  }
+  return encoded;
+}
+
+std::string HostOfUrl(const std::string& url) {
+  size_t start = url.find("://");
+  start = start == std::string::npos ? 0 : start + 3;
+  const size_t end = url.find_first_of("/?#", start);
+  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool ParseFlatJsonObject(const std::string& text, std::map<std::string, std::string>& fields) {
+  const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return false;
+  fields.clear();
+  for (const auto& [name, value] : parsed.items()) {
+    if (value.is_string()) {
+      fields[name] = value.get<std::string>();
+    } else if (value.is_number_integer()) {
+      fields[name] = std::to_string(value.get<int64_t>());
+    } else if (value.is_number()) {
+      fields[name] = std::to_string(static_cast<int64_t>(value.get<double>()));
+    }
+  }
+  return true;
+}
+
+TOAuthAnswer PostOAuthForm(const std::string& url, const TFormFields& fields, int32_t timeoutMs) {
+  static TCurlInit init;
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) throw EOAuthError("Die HTTP-Bibliothek (libcurl) konnte nicht gestartet werden.");
+  const std::string body = FormBody(fields);
+  std::string answer;
+  CURL* handle = curl.get();
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  // Tokens travel only over verified HTTPS, never to a plain or other scheme, and no
+  // redirect may carry the form elsewhere.
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  SetTrust(handle);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(headers, curl_slist_free_all);
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+
+  const CURLcode code = curl_easy_perform(handle);
+  if (code != CURLE_OK) throw EOAuthError(TransportMessage(code, url, timeoutMs));
+  TOAuthAnswer result;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
+  if (!ParseFlatJsonObject(answer, result.fields)) {
+    throw EOAuthError("Die Antwort des Anmeldeservers " + HostOfUrl(url) + " (HTTP " + std::to_string(result.status) +
+                      ") ist kein gültiges JSON-Objekt.");
+  }
+  return result;
+}

@@ -1,0 +1,96 @@
+#include "accounts/SecretStore.h"
+
+#include "accounts/AccountStore.h"
+#include "accounts/PasswordScrambler.h"
+#include "platform/AsciiText.h"
+#include "platform/IniProfile.h"
+#include "platform/ProgramPaths.h"
+
+namespace {
+
+constexpr size_t kScrambleChunk = 255;  // the scrambler's reach
+constexpr std::string_view kSecretMarker = "vqs:";
+
+std::string Section(const std::string& account) { return kAccountSectionPrefix + UpperCaseAscii(account); }
+
+class TIniSecretStore : public TSecretStore {
+ public:
+  std::optional<std::string> Read(const std::string& account, const std::string& name) override {
+    const std::string stored = ReadIniValue(IniFilePath, Section(account), name, "");
+    if (stored.empty()) return std::nullopt;
+    return SecretFromIni(stored);
+  }
+  bool Write(const std::string& account, const std::string& name, const std::string& value) override {
+    const std::string section = Section(account);
+    if (value.empty() && ReadIniValue(IniFilePath, section, name, "").empty()) return true;
+    return WriteIniValue(IniFilePath, section, name, value.empty() ? "" : SecretToIni(value));
+  }
+  std::string Where() const override { return "INI-Datei"; }
+};
+
+// Reads from the keyring, then from the file (a secret stored while no keyring answered);
+// writes to the keyring and clears the file's copy.
+class TKeyringFirstStore : public TSecretStore {
+ public:
+  explicit TKeyringFirstStore(std::unique_ptr<TSecretStore> keyring) : keyring_(std::move(keyring)) {}
+  std::optional<std::string> Read(const std::string& account, const std::string& name) override {
+    if (auto secret = keyring_->Read(account, name)) return secret;
+    return file_.Read(account, name);
+  }
+  bool Write(const std::string& account, const std::string& name, const std::string& value) override {
+    if (!keyring_->Write(account, name, value)) return file_.Write(account, name, value);
+    file_.Write(account, name, "");
+    return true;
+  }
+  std::string Where() const override { return keyring_->Where(); }
+
+ private:
+  std::unique_ptr<TSecretStore> keyring_;
+  TIniSecretStore file_;
+};
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string Scrambled(std::string_view text) {
+  std::string result;
+  for (size_t start = 0; start < text.size(); start += kScrambleChunk) {
+    result += ScramblePassword(kPasswordKey, text.substr(start, kScrambleChunk));
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string SecretToIni(const std::string& secret) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string stored(kSecretMarker);
+  for (char c : Scrambled(secret)) {
+    const auto byte = static_cast<unsigned char>(c);
+    stored += kHex[byte >> 4];
+    stored += kHex[byte & 0x0F];
+  }
+  return stored;
+}
+
+std::string SecretFromIni(const std::string& stored) {
+  if (stored.compare(0, kSecretMarker.size(), kSecretMarker) != 0) return stored;  // written by hand
+  std::string bytes;
+  for (size_t i = kSecretMarker.size(); i + 1 < stored.size(); i += 2) {
+    const int high = HexValue(stored[i]);
+    const int low = HexValue(stored[i + 1]);
+    if (high < 0 || low < 0) return {};
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return Scrambled(bytes);
+}
+
+std::unique_ptr<TSecretStore> MakeIniSecretStore() { return std::make_unique<TIniSecretStore>(); }
+
+std::unique_ptr<TSecretStore> OpenSecretStore() {
+  if (auto keyring = MakeKeyringSecretStore()) return std::make_unique<TKeyringFirstStore>(std::move(keyring));
+  return MakeIniSecretStore();
+}

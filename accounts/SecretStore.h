@@ -1,0 +1,31 @@
+#pragma once
+// Where the secrets of an account (the OAuth tokens) are kept: the desktop keyring
+// (Secret Service) when one answers, else the account's section of the INI file in the
+// scrambled form, protected by the file's 0600 permissions as the passwords are.
+#include <memory>
+#include <optional>
+#include <string>
+
+class TSecretStore {
+ public:
+  virtual ~TSecretStore() = default;
+  // The secret, or nothing when none is stored.
+  virtual std::optional<std::string> Read(const std::string& account, const std::string& name) = 0;
+  // Stores the secret; an empty value removes it. False when it could not be stored.
+  virtual bool Write(const std::string& account, const std::string& name, const std::string& value) = 0;
+  // "Schlüsselbund" or "INI-Datei", for the log.
+  virtual std::string Where() const = 0;
+};
+
+// The INI file at IniFilePath.
+std::unique_ptr<TSecretStore> MakeIniSecretStore();
+// The keyring, or nullptr when no Secret Service answers on the session bus (a cron job
+// has none; no bus is ever started for the asking).
+std::unique_ptr<TSecretStore> MakeKeyringSecretStore();
+// The keyring when one answers, else the INI file. Reading falls back to the INI file
+// too, and a secret written to the keyring leaves no copy in the file.
+std::unique_ptr<TSecretStore> OpenSecretStore();
+
+// A secret as it stands in the INI file: scrambled like a password, hex-encoded, any length.
+std::string SecretToIni(const std::string& secret);
+std::string SecretFromIni(const std::string& stored);

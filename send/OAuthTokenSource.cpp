@@ -1,0 +1,51 @@
+#include "send/OAuthTokenSource.h"
+
+#include "accounts/OAuthSession.h"
+#include "run/RunState.h"
+#include "send/SendLog.h"
+
+namespace {
+
+// Asks for the token only when the server is about to get it, so that an account whose
+// server takes no OAuth mechanism never talks to the provider.
+class TAccountTokenSource : public TVqOAuthTokenSource {
+ public:
+  explicit TAccountTokenSource(TMailAccount account) : account_(std::move(account)) {}
+
+  std::string UserName() override { return account_.SMTPUser.empty() ? account_.SenderEmail : account_.SMTPUser; }
+
+  std::string AccessToken() override {
+    if (!token_.empty()) return token_;
+    const std::unique_ptr<TSecretStore> store = OpenSecretStore();
+    try {
+      const TAccessToken access = CurrentAccessToken(account_, readTimeout, *store);
+      LogLine("    OAuth : " + OriginText(access.origin) + " (" + OAuthProviderName(account_.OAuth.provider) + ", " +
+              store->Where() + ")");
+      if (!access.saved) LogLine("    OAuth : Erneuertes Token konnte nicht gespeichert werden");
+      token_ = access.token;
+      return token_;
+    } catch (const EOAuthError& error) {
+      LogLine("    OAuth : Error:" + error.Message());
+      throw;
+    }
+  }
+
+ private:
+  static std::string OriginText(TTokenOrigin origin) {
+    switch (origin) {
+      case TTokenOrigin::Refreshed: return "Token erneuert";
+      case TTokenOrigin::ClientCredentials: return "Token als Dienstkonto geholt";
+      default: return "Gespeichertes Token verwendet";
+    }
+  }
+
+  TMailAccount account_;
+  std::string token_;
+};
+
+}  // namespace
+
+std::unique_ptr<TVqOAuthTokenSource> MakeOAuthTokenSource(const TMailAccount& account) {
+  if (account.OAuth.provider == okpNone) return nullptr;
+  return std::make_unique<TAccountTokenSource>(account);
+}

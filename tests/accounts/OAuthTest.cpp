@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <future>
+#include <sys/stat.h>
+
+#include "accounts/AccountStore.h"
+#include "accounts/OAuthBrowserLogin.h"
+#include "accounts/OAuthSession.h"
+#include "platform/ProgramPaths.h"
+#include "tests/support/OAuthTestServer.h"
+#include "tests/support/RunVelquint.h"
+
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+constexpr int32_t kTimeoutMs = 10000;
+
+class OAuthTest : public testing::Test {
+ public:
+  static void SetUpTestSuite() { provider = new OAuthTestServer(); }
+  static void TearDownTestSuite() {
+    delete provider;
+    provider = nullptr;
+  }
+  void SetUp() override {
+    // The file store only: no keyring of the machine running the tests is touched.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    IniFilePath = dir.File("Velquint.ini");
+    provider->SetMode(R"({"token": "ok", "authorize": "ok", "device": [], "rotate_refresh": false,
+                          "expires_in": 3600, "interval": 5})");
+    account.Accountname = "Konto1";
+    account.SMTPUser = "tester@example.org";
+    account.OAuth = provider->Settings();
+    store = OpenSecretStore();
+  }
+
+  // A person's sign-in through the device flow, without waiting.
+  void SignIn() {
+    TOAuthGrants grants(account.OAuth, kTimeoutMs);
+    ASSERT_TRUE(SaveTokens(account.Accountname, grants.PollDeviceLogin(grants.StartDeviceLogin(), [](int32_t) {}),
+                           *store));
+  }
+
+  std::string FailureOf(int32_t timeoutMs = kTimeoutMs) {
+    try {
+      CurrentAccessToken(account, timeoutMs, *store);
+    } catch (const EOAuthError& error) {
+      return error.Message();
+    }
+    return "(no failure)";
+  }
+
+  static OAuthTestServer* provider;
+  TScratchDir dir;
+  TMailAccount account;
+  std::unique_ptr<TSecretStore> store;
+};
+
+OAuthTestServer* OAuthTest::provider = nullptr;
+
+TEST_F(OAuthTest, NewKeysFollowTheOldOnesAndAPasswordAccountGetsNone) {
+  TMailAccount password = account;
+  password.Accountname = "Alt";
+  password.OAuth = {};
+  account.OAuth.tenant = "contoso.onmicrosoft.com";
+  account.OAuth.flow = ofClientCredentials;
+  account.PasswordCommand = "pass show smtp";
+  AccountTable = {password, account};
+  SaveAccounts();
+  const std::string ini = dir.Read("Velquint.ini");
+  const std::string oldSection = ini.substr(0, ini.find("[ACCOUNT-KONTO1]"));
+  EXPECT_THAT(oldSection, Not(HasSubstr("OAuth")));
+  const std::string newSection = ini.substr(oldSection.size());
+  EXPECT_LT(newSection.find("SenderEmail="), newSection.find("OAuthProvider=3"));
+  EXPECT_THAT(newSection, HasSubstr("SMTPAuthentification=satNone"));
+  EXPECT_THAT(ini, Not(HasSubstr(OAuthTestServer::kClientSecret))) << "the client secret is stored scrambled";
+
+  LoadAccounts();
+  ASSERT_EQ(AccountCount(), 2);
+  const TMailAccount& loaded = AccountTable[1];
+  EXPECT_EQ(loaded.OAuth.provider, okpOwn);
+  EXPECT_EQ(loaded.OAuth.flow, ofClientCredentials);
+  EXPECT_EQ(loaded.OAuth.clientSecret, OAuthTestServer::kClientSecret);
+  EXPECT_EQ(loaded.OAuth.tokenUrl, account.OAuth.tokenUrl);
+  EXPECT_EQ(loaded.OAuth.tenant, "contoso.onmicrosoft.com");
+  EXPECT_EQ(loaded.PasswordCommand, "pass show smtp");
+  EXPECT_EQ(AccountTable[0].OAuth.provider, okpNone);
+}
+
+TEST_F(OAuthTest, PresetsFillTheProviderEndpoints) {
+  TOAuthSettings microsoft;
+  microsoft.provider = okpMicrosoft;
+  microsoft.tenant = "contoso.onmicrosoft.com";
+  EXPECT_EQ(ResolveEndpoints(microsoft).tokenUrl,
+            "https://login.microsoftonline.com/contoso.onmicrosoft.com/oauth2/v2.0/token");
+  EXPECT_EQ(ResolveEndpoints(microsoft).scope, "https://outlook.office.com/SMTP.Send offline_access");
+  microsoft.flow = ofClientCredentials;
+  EXPECT_EQ(ResolveEndpoints(microsoft).scope, "https://outlook.office365.com/.default");
+  TOAuthSettings google;
+  google.provider = okpGoogle;
+  google.scope = "own";
+  EXPECT_EQ(ResolveEndpoints(google).deviceUrl, "https://oauth2.googleapis.com/device/code");
+  EXPECT_EQ(ResolveEndpoints(google).scope, "own");
+}
+
+TEST_F(OAuthTest, ClientCredentialsAreFetchedStoredScrambledAndRenewedNearExpiry) {
+  account.OAuth.flow = ofClientCredentials;
+  const TAccessToken first = CurrentAccessToken(account, kTimeoutMs, *store);
+  EXPECT_EQ(first.origin, TTokenOrigin::ClientCredentials);
+  EXPECT_TRUE(provider->IssuedAccessToken(first.token));
+  EXPECT_EQ(CurrentAccessToken(account, kTimeoutMs, *store).token, first.token) << "a fresh token is reused";
+
+  const std::string ini = dir.Read("Velquint.ini");
+  EXPECT_THAT(ini, HasSubstr("OAuthAccessToken=vqs:"));
+  EXPECT_THAT(ini, Not(HasSubstr(first.token)));
+  struct stat info {};
+  ASSERT_EQ(stat(IniFilePath.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+
+  // Four minutes left: within the renewal margin; so is every token issued from now on.
+  store->Write(account.Accountname, kAccessExpiryName, std::to_string(OAuthNow() + 240));
+  provider->SetMode(R"({"expires_in": 60})");
+  const TAccessToken second = CurrentAccessToken(account, kTimeoutMs, *store);
+  const TAccessToken third = CurrentAccessToken(account, kTimeoutMs, *store);
+  EXPECT_NE(second.token, first.token);
+  EXPECT_NE(third.token, second.token);
+  EXPECT_EQ(provider->Count("client_credentials"), 3);
+}
+
+TEST_F(OAuthTest, RefreshTokenRenewsSilentlyAndRotatesWhenTheProviderSaysSo) {
+  provider->SetMode(R"({"expires_in": 60, "rotate_refresh": true})");
+  SignIn();
+  const std::string firstRefresh = LoadTokens(account.Accountname, *store).refreshToken;
+  const TAccessToken renewed = CurrentAccessToken(account, kTimeoutMs, *store);
+  EXPECT_EQ(renewed.origin, TTokenOrigin::Refreshed);
+  EXPECT_TRUE(provider->IssuedAccessToken(renewed.token));
+  const std::string secondRefresh = LoadTokens(account.Accountname, *store).refreshToken;
+  EXPECT_NE(secondRefresh, firstRefresh);
+  EXPECT_THAT(dir.Read("Velquint.ini"), Not(HasSubstr(secondRefresh)));
+  EXPECT_EQ(CurrentAccessToken(account, kTimeoutMs, *store).origin, TTokenOrigin::Refreshed) << "the new one works";
+}
+
+TEST_F(OAuthTest, DeviceLoginHonoursPendingAndSlowDown) {
+  provider->SetMode(R"({"device": ["pending", "slow_down", "pending"], "interval": 3})");
+  TOAuthGrants grants(account.OAuth, kTimeoutMs);
+  const TOAuthGrants::TDeviceCode device = grants.StartDeviceLogin();
+  EXPECT_EQ(device.userCode, "WDJB-MJHT");
+  std::vector<int32_t> waits;
+  const TOAuthTokens tokens = grants.PollDeviceLogin(device, [&](int32_t seconds) { waits.push_back(seconds); });
+  EXPECT_EQ(waits, (std::vector<int32_t>{3, 3, 8, 8}));
+  EXPECT_FALSE(tokens.refreshToken.empty());
+}
+
+// Each way a sign-in can fail ends with a German message naming the cause, no secret in it.
+TEST_F(OAuthTest, FailuresNameTheCauseAndShowNoSecret) {
+  struct TCase {
+    const char* name;
+    std::function<void(OAuthTest&)> arrange;
+    const char* expected;
+    int32_t timeoutMs = kTimeoutMs;
+  };
+  const std::vector<TCase> cases = {
+      {"no sign-in yet", [](OAuthTest&) {}, "liegt keine OAuth-Anmeldung vor. Bitte neu anmelden: velquint /A:Konto1 /OAUTHLOGIN"},
+      {"revoked refresh token", [](OAuthTest& t) { t.SignIn(); provider->RevokeRefreshTokens(); },
+       "abgelaufen oder widerrufen (Anmeldeserver: HTTP 400, invalid_grant"},
+      {"HTTP 400 with an OAuth error", [](OAuthTest& t) { t.SignIn(); provider->SetMode(R"({"token": "error400"})"); },
+       "abgelehnt (Anmeldeserver: HTTP 400, invalid_scope"},
+      {"malformed JSON", [](OAuthTest& t) { t.SignIn(); provider->SetMode(R"({"token": "malformed"})"); },
+       "kein gültiges JSON-Objekt"},
+      {"an HTML error page", [](OAuthTest& t) { t.SignIn(); provider->SetMode(R"({"token": "error500html"})"); },
+       "(HTTP 500) ist kein gültiges JSON-Objekt"},
+      {"endpoint down", [](OAuthTest& t) { t.SignIn(); t.account.OAuth.tokenUrl = "https://127.0.0.1:1/token"; },
+       "Der Anmeldeserver 127.0.0.1:1 ist nicht erreichbar"},
+      {"endpoint slow", [](OAuthTest& t) { t.SignIn(); provider->SetMode(R"({"token": "slow"})"); },
+       "hat nicht innerhalb von 1 Sekunden geantwortet", 1000},
+      {"plain http endpoint", [](OAuthTest& t) { t.SignIn(); t.account.OAuth.tokenUrl = "http://127.0.0.1:1/token"; },
+       "keine https-Adresse"},
+      {"wrong client secret", [](OAuthTest& t) { t.account.OAuth.flow = ofClientCredentials;
+                                                 t.account.OAuth.clientSecret = "falsch"; },
+       "Client-ID oder das Client-Geheimnis"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SaveTokens(account.Accountname, {}, *store);
+    provider->SetMode(R"({"expires_in": 0})");  // every stored access token needs renewing
+    c.arrange(*this);
+    const TOAuthTokens stored = LoadTokens(account.Accountname, *store);
+    const std::string message = FailureOf(c.timeoutMs);
+    EXPECT_THAT(message, HasSubstr(c.expected));
+    EXPECT_THAT(message, Not(HasSubstr(OAuthTestServer::kClientSecret)));
+    if (!stored.refreshToken.empty()) {
+      EXPECT_THAT(message, Not(HasSubstr(stored.refreshToken)));
+    }
+  }
+}
+
+TEST_F(OAuthTest, DeviceLoginEndsOnExpiryOrRefusal) {
+  for (const auto& [script, expected] : std::vector<std::pair<const char*, const char*>>{
+           {R"({"device": ["pending", "expired"]})", "Der Gerätecode ist abgelaufen"},
+           {R"({"device": ["denied"]})", "abgelehnt (access_denied)"}}) {
+    provider->SetMode(script);
+    TOAuthGrants grants(account.OAuth, kTimeoutMs);
+    try {
+      grants.PollDeviceLogin(grants.StartDeviceLogin(), [](int32_t) {});
+      ADD_FAILURE() << script;
+    } catch (const EOAuthSignInNeeded& error) {
+      EXPECT_THAT(error.Message(), HasSubstr(expected));
+    }
+  }
+}
+
+TEST_F(OAuthTest, BrowserLoginTakesTheCodeFromTheLoopbackRedirect) {
+  TOAuthBrowserLogin login(account.OAuth, kTimeoutMs);
+  const std::string url = login.BeginAuthorization();
+  EXPECT_THAT(url, HasSubstr("code_challenge_method=S256"));
+  EXPECT_THAT(url, HasSubstr("redirect_uri=http%3A%2F%2F127.0.0.1%3A"));
+  auto browser = std::async(std::launch::async, [url] { return OAuthTestServer::FollowAsBrowser(url); });
+  const TOAuthTokens tokens = login.CompleteAuthorization(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  EXPECT_THAT(browser.get(), HasSubstr("Die Anmeldung ist abgeschlossen"));
+  EXPECT_TRUE(provider->IssuedAccessToken(tokens.accessToken));
+  EXPECT_FALSE(tokens.refreshToken.empty());
+}
+
+TEST_F(OAuthTest, BrowserLoginRefusesAForeignStateOrARefusal) {
+  for (const auto& [mode, expected] : std::vector<std::pair<const char*, const char*>>{
+           {R"({"authorize": "wrongstate"})", "state weicht ab"},
+           {R"({"authorize": "denied"})", "nicht erteilt (access_denied)"}}) {
+    provider->SetMode(mode);
+    TOAuthBrowserLogin login(account.OAuth, kTimeoutMs);
+    const std::string url = login.BeginAuthorization();
+    auto browser = std::async(std::launch::async, [url] { return OAuthTestServer::FollowAsBrowser(url); });
+    try {
+      login.CompleteAuthorization(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+      ADD_FAILURE() << mode;
+    } catch (const EOAuthError& error) {
+      EXPECT_THAT(error.Message(), HasSubstr(expected));
+    }
+    browser.get();
+  }
+  EXPECT_EQ(provider->Count("authorization_code"), 0) << "no code is redeemed";
+}
+
+TEST_F(OAuthTest, ScrambledSecretsOfAnyLengthComeBack) {
+  for (const std::string& secret : {std::string("x"), std::string(2000, 'r') + "\x01\xff=", std::string(255, 'a')}) {
+    const std::string stored = SecretToIni(secret);
+    EXPECT_EQ(stored.find(secret.substr(0, 8)), std::string::npos);
+    EXPECT_EQ(SecretFromIni(stored), secret);
+  }
+}
+
+}  // namespace
