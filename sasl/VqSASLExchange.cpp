@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/AsciiText.h"
 #include "sasl/VqSASL.h"
-#include "sasl/VqSASLText.h"
 #include "smtp/connection/VqTCPConnection.h"
 
 namespace {
@@ -40,7 +40,7 @@ std::string TVqSASLExchange::Challenge() const {
     if (!text.empty()) text += "\r\n";
     text += line;
   }
-  return decoder_.DecodeBytes(VqTrimBlanks(text));
+  return decoder_.DecodeBytes(TrimView(text));
 }
 
 bool TVqSASLExchange::Try(TVqSASL& mechanism) {

@@ -1,16 +1,7 @@
 #include "smtp/VqSMTP.h"
 
+#include "platform/AsciiText.h"
 #include "smtp/connection/VqSSLIOHandlerSocketBase.h"
-
-namespace {
-
-std::string TrimmedAddress(const std::string& address) {
-  size_t first = address.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return address.substr(first, address.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
 
 void TVqSMTP::ConnectAndGreet() {
   loggedIn_ = false;
@@ -51,8 +42,9 @@ void TVqSMTP::Deliver(TVqMessage& message) {
   std::vector<std::string> recipients;
   for (const TVqEMailAddressList* list : {&message.Recipients, &message.CCList, &message.BccList})
     for (const TVqEMailAddressItem& item : *list) recipients.push_back(item.Address);
-  std::string reversePath = TrimmedAddress(message.Sender.Address);
-  if (reversePath.empty() && message.FromList.Count() > 0) reversePath = TrimmedAddress(message.FromList[0].Address);
+  std::string reversePath(TrimView(message.Sender.Address, IsSpaceOrTab));
+  if (reversePath.empty() && message.FromList.Count() > 0)
+    reversePath = TrimView(message.FromList[0].Address, IsSpaceOrTab);
   TransmitMessage(message, reversePath, recipients);
 }
 

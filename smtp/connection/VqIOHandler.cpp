@@ -4,20 +4,9 @@
 #include <chrono>
 #include <climits>
 
+#include "platform/AsciiText.h"
 #include "platform/Utf8.h"
 #include "smtp/connection/VqSocketError.h"
-
-namespace {
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
 
 std::string VqTextToBytes(std::string_view text) { return Utf8To7Bit(text); }
 
@@ -137,7 +126,7 @@ std::string TVqIOHandler::ReceiveLine(std::string_view terminator, int timeout, 
 
 std::string TVqIOHandler::ReceiveNonEmptyLine() {
   for (int attempt = 0; attempt < kMaxLineAttempts; ++attempt) {
-    std::string line(Trimmed(ReceiveLine()));
+    std::string line(TrimView(ReceiveLine()));
     if (!line.empty()) return line;
     if (lineTimedOut_) throw EVqReadTimeout("Read timed out.");
   }
