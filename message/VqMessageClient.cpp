@@ -6,6 +6,7 @@
 #include "coders/VqMessageCoder.h"
 #include "message/HeaderSafety.h"
 #include "platform/AsciiText.h"
+#include "platform/ScopeGuard.h"
 #include "smtp/connection/VqTCPStream.h"
 
 namespace {
@@ -18,11 +19,9 @@ constexpr std::string_view kPreamble = "This is a multi-part message in MIME for
 template <class Body>
 void InWorkPhase(TVqComponent& component, Body body) {
   component.StartWork(wmWrite, 0);
-  try {
+  {
+    TScopeFailureGuard finishOnFailure([&component] { component.FinishWork(wmWrite); });
     body();
-  } catch (...) {
-    component.FinishWork(wmWrite);
-    throw;
   }
   component.FinishWork(wmWrite);
 }
@@ -221,17 +220,14 @@ void TVqMessageClient::WriteAttachmentPart(const TVqMessage& message, TVqAttachm
   WritePartHeader(message, part, true);
 
   TVqStream& content = part.OpenContent();
-  try {
+  {
+    TScopeGuard closeContent([&part] { part.CloseContent(); });
     TVqTCPStream output(Output(), kAttachmentBatchBytes);
     TVqMessageEncoderMIME encoder;
     encoder.SetFilename(part.FileName);
     encoder.Encode(content, output);
     output.Close();
-  } catch (...) {
-    part.CloseContent();
-    throw;
   }
-  part.CloseContent();
   Output().WriteLine("");
 }
 

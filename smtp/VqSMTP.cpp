@@ -1,19 +1,16 @@
 #include "smtp/VqSMTP.h"
 
 #include "platform/AsciiText.h"
+#include "platform/ScopeGuard.h"
 #include "smtp/connection/VqSSLIOHandlerSocketBase.h"
 
 void TVqSMTP::ConnectAndGreet() {
   loggedIn_ = false;
   PrepareTLS();
   Connect();
-  try {
-    ReadReply(220);
-    SendHello();
-  } catch (...) {
-    QuitAndClose(false);
-    throw;
-  }
+  TScopeFailureGuard closeOnFailure([this] { QuitAndClose(false); });
+  ReadReply(220);
+  SendHello();
 }
 
 void TVqSMTP::NegotiateTls() {
@@ -22,20 +19,15 @@ void TVqSMTP::NegotiateTls() {
   // Until the server's go-ahead the dialogue is intact and ends with QUIT; after it the
   // connection is neither plain nor TLS and is only closed.
   bool goAheadReceived = false;
-  try {
-    if (!HasExtension("STARTTLS")) {
-      if (ContinueWithoutTLS()) return;
-      throw EVqTLSClientTLSNotAvailable("SSL is not available on this server.");
-    }
-    if (ExecCommand("STARTTLS") != 220)
-      throw EVqTLSClientTLSNegCmdFailed("Start SSL negotiation command failed.");
-    goAheadReceived = true;
-    StartTLS();
-    SendHello();
-  } catch (...) {
-    QuitAndClose(!goAheadReceived);
-    throw;
+  TScopeFailureGuard closeOnFailure([this, &goAheadReceived] { QuitAndClose(!goAheadReceived); });
+  if (!HasExtension("STARTTLS")) {
+    if (ContinueWithoutTLS()) return;
+    throw EVqTLSClientTLSNotAvailable("SSL is not available on this server.");
   }
+  if (ExecCommand("STARTTLS") != 220) throw EVqTLSClientTLSNegCmdFailed("Start SSL negotiation command failed.");
+  goAheadReceived = true;
+  StartTLS();
+  SendHello();
 }
 
 void TVqSMTP::Deliver(TVqMessage& message) {

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/AsciiText.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Utf8.h"
 #include "smtp/connection/VqSocketError.h"
 
@@ -144,14 +145,9 @@ void TVqIOHandler::Write(std::string_view bytes) {
   if (writeThreshold_ <= 0) return;
   const size_t portion = static_cast<size_t>(writeThreshold_);
   size_t sent = 0;
-  try {
-    for (; writeBuffer_.size() - sent >= portion; sent += portion)
-      SendNow(std::string_view(writeBuffer_).substr(sent, portion));
-  } catch (...) {
-    writeBuffer_.erase(0, sent);
-    throw;
-  }
-  writeBuffer_.erase(0, sent);
+  TScopeGuard dropSent([this, &sent] { writeBuffer_.erase(0, sent); });
+  for (; writeBuffer_.size() - sent >= portion; sent += portion)
+    SendNow(std::string_view(writeBuffer_).substr(sent, portion));
 }
 
 void TVqIOHandler::WriteLine(std::string_view text) {
@@ -177,11 +173,11 @@ void TVqIOHandler::WriteDataLines(const std::vector<std::string>& lines, bool te
 void TVqIOHandler::WriteLines(const std::vector<std::string>& lines) {
   const bool ownBatch = !batching_;
   if (ownBatch) BeginWriteBatch();
-  try {
+  {
+    TScopeFailureGuard abortOnFailure([this, ownBatch] {
+      if (ownBatch) AbortWriteBatch();
+    });
     for (const std::string& line : lines) WriteLine(line);
-  } catch (...) {
-    if (ownBatch) AbortWriteBatch();
-    throw;
   }
   if (ownBatch) EndWriteBatch();
 }
