@@ -136,7 +136,7 @@ bool ReadParameterList(const std::vector<std::string>& parameters) {
 
 bool SelectAccountByName(const std::string& name) {
   for (int i = 0; i < AccountCount(); ++i) {
-    if (UpperCaseAscii(AccountTable[static_cast<size_t>(i)].Accountname) == UpperCaseAscii(name)) {
+    if (SameTextAscii(AccountTable[static_cast<size_t>(i)].Accountname, name)) {
       MailRequest.accountIndex = i;
       ++requiredCount;
       return true;

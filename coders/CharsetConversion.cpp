@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <map>
 
-#include "coders/SameName.h"
+#include "platform/AsciiText.h"
 #include "platform/Utf8.h"
 
 namespace {
@@ -80,8 +80,10 @@ size_t Utf8SequenceLength(unsigned char lead) {
 }
 
 // The two charsets of nearly every header, done without iconv's detour through UCS-4.
-bool IsUtf8(std::string_view charset) { return SameName(charset, "UTF-8") || SameName(charset, "UTF8"); }
-bool IsLatin1(std::string_view charset) { return SameName(charset, "ISO-8859-1") || SameName(charset, "ISO_8859-1"); }
+bool IsUtf8(std::string_view charset) { return SameTextAscii(charset, "UTF-8") || SameTextAscii(charset, "UTF8"); }
+bool IsLatin1(std::string_view charset) {
+  return SameTextAscii(charset, "ISO-8859-1") || SameTextAscii(charset, "ISO_8859-1");
+}
 
 std::string Utf8ToLatin1Marking(std::string_view text, bool* lost) {
   std::string out;

@@ -1,6 +1,6 @@
 #include "coders/CharsetTable.h"
 
-#include "coders/SameName.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ std::span<const TCharsetRow> CharsetTable() { return kRows; }
 
 int CodePageOfCharset(std::string_view name) {
   for (const auto& row : kRows) {
-    if (SameName(row.name, name)) {
+    if (SameTextAscii(row.name, name)) {
       return row.codePage;
     }
   }

@@ -4,13 +4,9 @@
 
 #include "coders/CharsetConversion.h"
 #include "coders/CharsetTable.h"
-#include "coders/SameName.h"
+#include "platform/AsciiText.h"
 
 namespace {
-
-bool StartsWith(std::string_view name, std::string_view prefix) {
-  return name.size() >= prefix.size() && SameName(name.substr(0, prefix.size()), prefix);
-}
 
 // A charset nobody can convert is read as ISO-8859-1, the rule of the transfer encoders.
 constexpr std::string_view kFallbackCharset = "ISO-8859-1";
@@ -37,9 +33,9 @@ std::string TVqHeaderCoder::Encode(std::string_view, std::string_view, bool*) co
 bool TVqHeaderCoder::CanHandle(std::string_view) const { return false; }
 
 bool TVqHeaderCoderPlain::CanHandle(std::string_view charset) const {
-  if (StartsWith(charset, "ISO")) return !SameName(charset, "ISO-2022-JP");
-  return StartsWith(charset, "WINDOWS") || StartsWith(charset, "KOI8") || StartsWith(charset, "GB2312") ||
-         SameName(charset, "US-ASCII");
+  if (StartsWithTextAscii(charset, "ISO")) return !SameTextAscii(charset, "ISO-2022-JP");
+  return StartsWithTextAscii(charset, "WINDOWS") || StartsWithTextAscii(charset, "KOI8") ||
+         StartsWithTextAscii(charset, "GB2312") || SameTextAscii(charset, "US-ASCII");
 }
 
 std::string TVqHeaderCoderPlain::Decode(std::string_view charset, std::string_view bytes) const {

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "coders/CharsetConversion.h"
-#include "coders/SameName.h"
+#include "platform/AsciiText.h"
 #include "platform/Utf8.h"
 
 namespace {
@@ -74,9 +74,7 @@ std::string WidenHalfWidthKatakana(std::string_view text) {
   return out;
 }
 
-bool TVqHeaderCoder2022JP::CanHandle(std::string_view charset) const {
-  return SameName(charset, kCharset);
-}
+bool TVqHeaderCoder2022JP::CanHandle(std::string_view charset) const { return SameTextAscii(charset, kCharset); }
 
 std::string TVqHeaderCoder2022JP::Encode(std::string_view, std::string_view text, bool* lost) const {
   return ConvertFromUtf8(kCharset, WidenHalfWidthKatakana(text), lost).value_or(std::string());

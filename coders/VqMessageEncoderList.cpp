@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "coders/SameName.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void TVqMessageEncoderList::Register(std::string name, std::unique_ptr<TVqMessag
 
 const TVqMessageEncoderInfo& TVqMessageEncoderList::Find(std::string_view name) {
   for (const auto& [registered, info] : Entries()) {
-    if (SameName(registered, name)) return *info;
+    if (SameTextAscii(registered, name)) return *info;
   }
   throw EVqException("Message encoder not found: " + std::string(name));
 }

@@ -1,6 +1,6 @@
 #include "message/HeaderFolding.h"
 
-#include "message/TextRoutines.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string WrapHeaderLine(std::string_view line, size_t width) {
       inEncodedWord = false;
     }
     if (c == '\r' && !inQuote) {
-      if (SameText(line.substr(pos - 1, kBreakText.size()), kBreakText)) {
+      if (SameTextAscii(line.substr(pos - 1, kBreakText.size()), kBreakText)) {
         existingBreak = true;
         pos += kBreakText.size() - 1;
         breakPos = pos;
@@ -78,7 +78,7 @@ std::vector<std::string> FoldLine(std::string_view line, size_t width) {
   while (start < wrapped.size()) {
     size_t end = wrapped.find_first_of("\r\n", start);
     if (end == std::string::npos) end = wrapped.size();
-    pieces.push_back(TrimRight(std::string_view(wrapped).substr(start, end - start)));
+    pieces.emplace_back(TrimRightView(std::string_view(wrapped).substr(start, end - start)));
     if (end == wrapped.size()) break;
     bool crlf = wrapped[end] == '\r' && end + 1 < wrapped.size() && wrapped[end + 1] == '\n';
     start = end + (crlf ? 2 : 1);

@@ -1,6 +1,6 @@
 #include "message/HeaderParams.h"
 
-#include "message/TextRoutines.h"
+#include "platform/AsciiText.h"
 
 bool IsHeaderSpecial(char c, TVqHeaderQuotingType style) {
   unsigned char u = static_cast<unsigned char>(c);
@@ -43,7 +43,7 @@ std::vector<TVqHeaderParam> ParseHeaderParams(std::string_view value, TVqHeaderQ
     if (rest.empty()) break;
     TVqHeaderParam param;
     size_t equals = rest.find('=');
-    param.Name = Trim(rest.substr(0, equals));
+    param.Name = TrimText(rest.substr(0, equals));
     rest = equals == std::string_view::npos ? std::string_view() : rest.substr(equals + 1);
     rest = TrimLeftView(rest);
     if (!rest.empty() && rest.front() == '"') {
@@ -66,26 +66,26 @@ std::vector<TVqHeaderParam> ParseHeaderParams(std::string_view value, TVqHeaderQ
 std::string HeaderParamValue(std::string_view value, std::string_view parameter,
                              TVqHeaderQuotingType style) {
   for (TVqHeaderParam& param : ParseHeaderParams(value, style)) {
-    if (SameText(param.Name, parameter)) return std::move(param.Value);
+    if (SameTextAscii(param.Name, parameter)) return std::move(param.Value);
   }
   return {};
 }
 
-std::string MainValue(std::string_view value) { return Trim(value.substr(0, value.find(';'))); }
+std::string MainValue(std::string_view value) { return TrimText(value.substr(0, value.find(';'))); }
 
 bool IsMediaType(std::string_view value, std::string_view type) {
   std::string main = MainValue(value);
   if (type.find('/') == std::string_view::npos) {
-    return main.size() > type.size() && StartsWithText(main, type) && main[type.size()] == '/';
+    return main.size() > type.size() && StartsWithTextAscii(main, type) && main[type.size()] == '/';
   }
-  return SameText(main, type);
+  return SameTextAscii(main, type);
 }
 
 std::string ReplaceParam(std::string_view value, std::string_view parameter,
                          std::string_view newValue, TVqHeaderQuotingType style) {
   std::vector<TVqHeaderParam> params = ParseHeaderParams(value, style);
   auto found = params.begin();
-  while (found != params.end() && !SameText(found->Name, parameter)) ++found;
+  while (found != params.end() && !SameTextAscii(found->Name, parameter)) ++found;
   std::string_view trimmed = TrimView(newValue);
   if (trimmed.empty()) {
     if (found == params.end()) return std::string(value);

@@ -5,14 +5,14 @@
 #include "message/AddressEncoding.h"
 #include "message/HeaderSafety.h"
 #include "message/InternetDate.h"
-#include "message/TextRoutines.h"
 #include "message/VqMessage.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
 bool IsOneOf(std::string_view value, std::initializer_list<std::string_view> names) {
   for (std::string_view name : names) {
-    if (SameText(value, name)) return true;
+    if (SameTextAscii(value, name)) return true;
   }
   return false;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "message/TextRoutines.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ class TAddressParser {
           address_ += TrimView(head);
           address_ += '.';
           SkipThrough(p);
-          while (start_ < text_.size() && IsTrimmable(text_[start_])) ++start_;
+          while (start_ < text_.size() && IsBlankOrControl(text_[start_])) ++start_;
         } else {
           address_ += head;
           address_ += '.';
@@ -118,7 +118,7 @@ class TAddressParser {
         break;
       case '<':
         if (!first) name_ += head;
-        name_ = Trim(name_);
+        name_ = TrimText(name_);
         angle_ = inAddress_ = true;
         SkipThrough(p);
         break;
@@ -187,7 +187,7 @@ std::string TVqEMailAddressItem::AddressForm() const {
 }
 
 std::string TVqEMailAddressItem::Text() const {
-  if (Name.empty() || SameText(Name, Address)) return AddressForm();
+  if (Name.empty() || SameTextAscii(Name, Address)) return AddressForm();
   bool atomsAndSpaces = std::all_of(Name.begin(), Name.end(), [](char c) { return c == ' ' || IsAtomChar(c); });
   if (atomsAndSpaces) return Name + ' ' + AddressForm();
   return '"' + Escaped(Name) + "\" " + AddressForm();

@@ -1,7 +1,7 @@
 #include "message/VqHeaderList.h"
 
 #include "message/HeaderFolding.h"
-#include "message/TextRoutines.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void TVqHeaderList::AddStrings(const TVqHeaderList& other) {
 
 int TVqHeaderList::FindHeader(std::string_view name) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (SameText(LineName(lines_[i]), name)) return static_cast<int>(i);
+    if (SameTextAscii(LineName(lines_[i]), name)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -58,14 +58,14 @@ std::string TVqHeaderList::GetHeaderValue(std::string_view name) const {
   int index = FindHeader(name);
   if (index < 0) return {};
   const std::string& line = lines_[index];
-  std::string value = TrimLeft(std::string_view(line).substr(line.find(':') + 1));
+  std::string value(TrimLeftView(std::string_view(line).substr(line.find(':') + 1)));
   size_t end = EndOfHeader(index);
   for (size_t i = index + 1; i < end; ++i) {
-    TrimRightInPlace(value);
+    value.resize(TrimRightView(value).size());
     value += ' ';
     value += TrimView(lines_[i]);
   }
-  TrimRightInPlace(value);
+  value.resize(TrimRightView(value).size());
   return value;
 }
 
@@ -79,7 +79,7 @@ void TVqHeaderList::SetHeaderValue(std::string_view name, std::string_view value
 }
 
 TVqHeaderQuotingType TVqHeaderList::ParamStyleFor(std::string_view name) const {
-  bool contentHeader = SameText(name, "Content-Type") || SameText(name, "Content-Disposition");
+  bool contentHeader = SameTextAscii(name, "Content-Type") || SameTextAscii(name, "Content-Disposition");
   if (style_ == TVqHeaderQuotingType::QuoteRFC822 && contentHeader) return TVqHeaderQuotingType::QuoteMIME;
   if (style_ == TVqHeaderQuotingType::QuoteMIME && !contentHeader) return TVqHeaderQuotingType::QuoteRFC822;
   return style_;

@@ -2,10 +2,11 @@
 
 #include "coders/CharsetConversion.h"
 #include "coders/HeaderWords.h"
-#include "coders/VqMessageCoder.h"
 #include "coders/VqHeaderCoder.h"
+#include "coders/VqMessageCoder.h"
 #include "message/HeaderSafety.h"
-#include "message/TextRoutines.h"
+#include "platform/AsciiText.h"
+#include "platform/ScopeGuard.h"
 #include "smtp/connection/VqTCPStream.h"
 
 namespace {
@@ -18,11 +19,9 @@ constexpr std::string_view kPreamble = "This is a multi-part message in MIME for
 template <class Body>
 void InWorkPhase(TVqComponent& component, Body body) {
   component.StartWork(wmWrite, 0);
-  try {
+  {
+    TScopeFailureGuard finishOnFailure([&component] { component.FinishWork(wmWrite); });
     body();
-  } catch (...) {
-    component.FinishWork(wmWrite);
-    throw;
   }
   component.FinishWork(wmWrite);
 }
@@ -42,7 +41,7 @@ std::string TextBodyBytes(TVqText& part) {
   for (const std::string& line : part.Body) text.append(line).append("\r\n");
   if (IsAscii(text)) return text;
   text = SanitizeUtf8(text);
-  if (!part.CharSet.empty() && !SameText(part.CharSet, "utf-8")) {
+  if (!part.CharSet.empty() && !SameTextAscii(part.CharSet, "utf-8")) {
     bool lost = false;
     std::string bytes = HeaderTextToBytes(part.CharSet, text, &lost);
     if (!lost && !bytes.empty()) return bytes;
@@ -185,18 +184,20 @@ void TVqMessageClient::WriteTextPart(const TVqMessage& message, TVqText& part) {
   if (part.ContentType().empty()) part.SetContentType("text/plain");
   std::string transfer = part.ContentTransfer();
   if (IsMediaType(part.ContentType(), "multipart")) {
-    if (!transfer.empty() && !SameText(transfer, "7bit") && !SameText(transfer, "8bit") && !SameText(transfer, "binary")) {
+    if (!transfer.empty() && !SameTextAscii(transfer, "7bit") && !SameTextAscii(transfer, "8bit") &&
+        !SameTextAscii(transfer, "binary")) {
       part.SetContentTransfer("");
     }
   } else if (transfer.empty()) {
     part.SetContentTransfer("quoted-printable");
-  } else if (!SameText(transfer, "quoted-printable") && !SameText(transfer, "base64") && HasHighByte(part.Body)) {
+  } else if (!SameTextAscii(transfer, "quoted-printable") && !SameTextAscii(transfer, "base64") &&
+             HasHighByte(part.Body)) {
     part.SetContentTransfer("8bit");
   }
   if (part.ContentDisposition().empty()) part.SetContentDisposition("inline");
   transfer = part.ContentTransfer();
 
-  const bool encoded = SameText(transfer, "quoted-printable") || SameText(transfer, "base64");
+  const bool encoded = SameTextAscii(transfer, "quoted-printable") || SameTextAscii(transfer, "base64");
   std::string bytes = encoded ? TextBodyBytes(part) : std::string();  // may set the charset
   WritePartHeader(message, part, !transfer.empty());
   if (!encoded) {
@@ -204,8 +205,9 @@ void TVqMessageClient::WriteTextPart(const TVqMessage& message, TVqText& part) {
     return;
   }
   TVqMemoryStream source(std::move(bytes));
-  std::vector<std::string> lines = SameText(transfer, "base64") ? TVqMessageEncoderMIME().EncodeLines(source)
-                                                                  : TVqMessageEncoderQuotedPrintable().EncodeLines(source);
+  std::vector<std::string> lines = SameTextAscii(transfer, "base64")
+                                       ? TVqMessageEncoderMIME().EncodeLines(source)
+                                       : TVqMessageEncoderQuotedPrintable().EncodeLines(source);
   Output().WriteDataLines(lines, false);
 }
 
@@ -213,22 +215,19 @@ void TVqMessageClient::WriteAttachmentPart(const TVqMessage& message, TVqAttachm
   if (part.ContentTransfer().empty()) part.SetContentTransfer("base64");
   if (part.ContentDisposition().empty()) part.SetContentDisposition("attachment");
   if (part.ContentType().empty()) {
-    part.SetContentType(SameText(part.ContentTransfer(), "base64") ? "application/octet-stream" : "text/plain");
+    part.SetContentType(SameTextAscii(part.ContentTransfer(), "base64") ? "application/octet-stream" : "text/plain");
   }
   WritePartHeader(message, part, true);
 
   TVqStream& content = part.OpenContent();
-  try {
+  {
+    TScopeGuard closeContent([&part] { part.CloseContent(); });
     TVqTCPStream output(Output(), kAttachmentBatchBytes);
     TVqMessageEncoderMIME encoder;
     encoder.SetFilename(part.FileName);
     encoder.Encode(content, output);
     output.Close();
-  } catch (...) {
-    part.CloseContent();
-    throw;
   }
-  part.CloseContent();
   Output().WriteLine("");
 }
 

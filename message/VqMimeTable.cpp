@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "message/BuiltInMimeTypes.h"
-#include "message/TextRoutines.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
 std::string NormalExtension(std::string_view extension) {
-  std::string result = LowerCase(TrimView(extension));
+  std::string result = LowerCaseAscii(TrimView(extension));
   if (!result.empty() && result.front() != '.') result.insert(result.begin(), '.');
   return result;
 }
@@ -46,7 +46,7 @@ void OverlayDatabase(TMimeLines& lines, const std::string& path) {
     std::istringstream words(line);
     std::string type, extension;
     if (!(words >> type)) continue;
-    type = LowerCase(type);
+    type = LowerCaseAscii(type);
     while (words >> extension) lines.Override(NormalExtension(extension), type);
   }
 }
@@ -62,7 +62,7 @@ TVqMimeTable::TVqMimeTable(const std::string& databasePath) {
   TMimeLines lines;
   for (std::string_view line : BuiltInMimeLines()) {
     size_t equals = line.find('=');
-    lines.Add(NormalExtension(line.substr(0, equals)), LowerCase(line.substr(equals + 1)));
+    lines.Add(NormalExtension(line.substr(0, equals)), LowerCaseAscii(line.substr(equals + 1)));
   }
   if (!databasePath.empty()) OverlayDatabase(lines, databasePath);
   for (const auto& [extension, contentType] : lines.Lines()) Load(extension, contentType);
@@ -76,7 +76,7 @@ void TVqMimeTable::Load(std::string_view extension, std::string_view contentType
 }
 
 std::string TVqMimeTable::ContentTypeOf(std::string_view extension) const {
-  auto found = index_.find(LowerCase(extension));
+  auto found = index_.find(LowerCaseAscii(extension));
   return found == index_.end() ? std::string() : contentTypes_[found->second];
 }
 

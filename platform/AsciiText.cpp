@@ -1,12 +1,12 @@
 #include "platform/AsciiText.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -16,12 +16,24 @@ std::string UpperCaseAscii(std::string_view text) {
   return result;
 }
 
-std::string TrimText(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsBlankOrControl(text[begin])) ++begin;
-  while (end > begin && IsBlankOrControl(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
+std::string LowerCaseAscii(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = LowerAscii(c);
+  return result;
+}
+
+std::string_view TrimLeftView(std::string_view text, BlankTest isBlank) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view TrimRightView(std::string_view text, BlankTest isBlank) {
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view TrimView(std::string_view text, BlankTest isBlank) {
+  return TrimRightView(TrimLeftView(text, isBlank), isBlank);
 }
 
 int CompareTextAscii(std::string_view a, std::string_view b) {
@@ -37,6 +49,10 @@ int CompareTextAscii(std::string_view a, std::string_view b) {
 
 bool SameTextAscii(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CompareTextAscii(a, b) == 0;
+}
+
+bool StartsWithTextAscii(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);
 }
 
 bool ContainsTextAscii(std::string_view text, std::string_view part) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sasl/VqSASLText.h"
+#include "platform/AsciiText.h"
 
 TVqSASL::~TVqSASL() {
   // MechanismDestroyed unlinks the list from lists_, so walk a copy.
@@ -16,5 +16,5 @@ std::string TVqSASL::NextResponse(const std::string&, const std::string&, const 
 bool TVqSASL::IsAdvertised(const std::vector<std::string>& names) const {
   std::string name = MechanismName();
   return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& advertised) { return VqSameTextAscii(advertised, name); });
+                     [&](const std::string& advertised) { return SameTextAscii(advertised, name); });
 }

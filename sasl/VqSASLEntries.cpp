@@ -1,13 +1,12 @@
 #include "sasl/VqSASLEntries.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
+#include "platform/AsciiText.h"
 #include "sasl/VqSASL.h"
 #include "sasl/VqSASLExceptions.h"
 #include "sasl/VqSASLExchange.h"
-#include "sasl/VqSASLText.h"
 #include "smtp/connection/VqTCPConnection.h"
 
 void TVqSASLListEntry::SetSASL(TVqSASL* sasl) {
@@ -60,12 +59,12 @@ std::vector<std::string> TVqSASLEntries::AdvertisedMechanisms(const std::vector<
                                                               const std::string& keyword) {
   std::vector<std::string> names;
   for (const std::string& line : capabilities) {
-    if (line.size() <= keyword.size() || !VqStartsWithTextAscii(line, keyword)) continue;
+    if (line.size() <= keyword.size() || !StartsWithTextAscii(line, keyword)) continue;
     if (line[keyword.size()] != ' ' && line[keyword.size()] != '=') continue;
 
     // The older form "AUTH=LOGIN PLAIN" separates like the newer "AUTH LOGIN PLAIN".
-    std::string rest = line.substr(keyword.size());
-    for (char& c : rest) c = c == '=' ? ' ' : char(std::toupper((unsigned char)c));
+    std::string rest = UpperCaseAscii(line.substr(keyword.size()));
+    std::replace(rest.begin(), rest.end(), '=', ' ');
     size_t start = 0;
     while (start <= rest.size()) {
       size_t end = std::min(rest.find(' ', start), rest.size());

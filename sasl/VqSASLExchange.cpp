@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/AsciiText.h"
 #include "sasl/VqSASL.h"
 #include "sasl/VqSASLExceptions.h"
-#include "sasl/VqSASLText.h"
 #include "smtp/connection/VqTCPConnection.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::string TVqSASLExchange::Challenge() const {
     if (!text.empty()) text += "\r\n";
     text += line;
   }
-  return decoder_.DecodeBytes(VqTrimBlanks(text));
+  return decoder_.DecodeBytes(TrimView(text));
 }
 
 void TVqSASLExchange::RaiseTooManyRounds() const {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/AsciiText.h"
 #include "sasl/VqDigest.h"
 #include "sasl/VqOTPCalculator.h"
 #include "sasl/VqSASLExceptions.h"
-#include "sasl/VqSASLText.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::optional<int64_t> ParseCount(std::string_view word) {
 bool TVqSASLSKey::CanStart() const { return !VqFIPSModeEnabled(); }
 
 std::string TVqSASLSKey::AnswerAfterUser(const std::string& challenge) const {
-  std::string_view rest = VqTrimBlanks(challenge);
+  std::string_view rest = TrimView(challenge);
   int64_t count = ParseCount(NextWord(rest)).value_or(0);
   std::string_view seed = NextWord(rest);
   return TVqOTPCalculator::GenerateSixWordKey(TVqHashAlgorithm::MD4, seed, GetPassword(), count);
@@ -49,7 +49,7 @@ std::string TVqSASLOTP::AnswerAfterUser(const std::string& challenge) const {
   std::string_view rest = std::string_view(challenge).substr(start + kPrefix.size(), 65535);
 
   std::string_view method = NextWord(rest);
-  std::optional<int64_t> count = ParseCount(VqTrimBlanks(NextWord(rest)));
+  std::optional<int64_t> count = ParseCount(TrimView(NextWord(rest)));
   std::string_view seed = NextWord(rest);
   if (!count) throw EVqOTPInvalidCount("Invalid OTP count");
 

@@ -1,14 +1,14 @@
 #include "send/Composition.h"
 
-#include <cctype>
 #include <cstdio>
 
-#include "run/LogFile.h"
-#include "run/RunState.h"
+#include "platform/AsciiText.h"
 #include "platform/FileUtils.h"
 #include "platform/TempFile.h"
 #include "platform/TextFile.h"
 #include "platform/VqStream.h"
+#include "run/LogFile.h"
+#include "run/RunState.h"
 #include "send/HtmlToText.h"
 #include "send/SendLog.h"
 
@@ -27,8 +27,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }
 
 void AddTextParts(TVqMessage& message, const std::string& body) {
-  std::string choice;
-  for (char c : MailRequest.contentType) choice += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string choice = LowerCaseAscii(MailRequest.contentType);
   if (choice != "text/plain" && choice != "text/html") return;
   // Part 0 opens an empty alternative level; its body (the plain rendering of HTML) is
   // prepared but never written.

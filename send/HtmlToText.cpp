@@ -1,8 +1,9 @@
 #include "send/HtmlToText.h"
 
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -48,24 +49,13 @@ std::string RemoveComments(std::string text, std::string_view open, std::string_
   return text;
 }
 
-bool EqualsIgnoringCase(std::string_view text, size_t at, std::string_view pattern) {
-  if (text.size() - at < pattern.size()) return false;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[at + i])) !=
-        std::tolower(static_cast<unsigned char>(pattern[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view replacement,
                        bool ignoreCase) {
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    bool match = ignoreCase ? EqualsIgnoringCase(text, i, pattern) : text.substr(i, pattern.size()) == pattern;
+    bool match = ignoreCase ? StartsWithTextAscii(text.substr(i), pattern) : text.substr(i, pattern.size()) == pattern;
     if (match) {
       out += replacement;
       i += pattern.size();

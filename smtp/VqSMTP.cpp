@@ -1,28 +1,16 @@
 #include "smtp/VqSMTP.h"
 
+#include "platform/AsciiText.h"
+#include "platform/ScopeGuard.h"
 #include "smtp/connection/VqSSLIOHandlerSocketBase.h"
-
-namespace {
-
-std::string TrimmedAddress(const std::string& address) {
-  size_t first = address.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return address.substr(first, address.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
 
 void TVqSMTP::ConnectAndGreet() {
   loggedIn_ = false;
   PrepareTLS();
   Connect();
-  try {
-    ReadReply(220);
-    SendHello();
-  } catch (...) {
-    QuitAndClose(false);
-    throw;
-  }
+  TScopeFailureGuard closeOnFailure([this] { QuitAndClose(false); });
+  ReadReply(220);
+  SendHello();
 }
 
 void TVqSMTP::NegotiateTls() {
@@ -31,28 +19,24 @@ void TVqSMTP::NegotiateTls() {
   // Until the server's go-ahead the dialogue is intact and ends with QUIT; after it the
   // connection is neither plain nor TLS and is only closed.
   bool goAheadReceived = false;
-  try {
-    if (!HasExtension("STARTTLS")) {
-      if (ContinueWithoutTLS()) return;
-      throw EVqTLSClientTLSNotAvailable("SSL is not available on this server.");
-    }
-    if (ExecCommand("STARTTLS") != 220)
-      throw EVqTLSClientTLSNegCmdFailed("Start SSL negotiation command failed.");
-    goAheadReceived = true;
-    StartTLS();
-    SendHello();
-  } catch (...) {
-    QuitAndClose(!goAheadReceived);
-    throw;
+  TScopeFailureGuard closeOnFailure([this, &goAheadReceived] { QuitAndClose(!goAheadReceived); });
+  if (!HasExtension("STARTTLS")) {
+    if (ContinueWithoutTLS()) return;
+    throw EVqTLSClientTLSNotAvailable("SSL is not available on this server.");
   }
+  if (ExecCommand("STARTTLS") != 220) throw EVqTLSClientTLSNegCmdFailed("Start SSL negotiation command failed.");
+  goAheadReceived = true;
+  StartTLS();
+  SendHello();
 }
 
 void TVqSMTP::Deliver(TVqMessage& message) {
   std::vector<std::string> recipients;
   for (const TVqEMailAddressList* list : {&message.Recipients, &message.CCList, &message.BccList})
     for (const TVqEMailAddressItem& item : *list) recipients.push_back(item.Address);
-  std::string reversePath = TrimmedAddress(message.Sender.Address);
-  if (reversePath.empty() && message.FromList.Count() > 0) reversePath = TrimmedAddress(message.FromList[0].Address);
+  std::string reversePath(TrimView(message.Sender.Address, IsSpaceOrTab));
+  if (reversePath.empty() && message.FromList.Count() > 0)
+    reversePath = TrimView(message.FromList[0].Address, IsSpaceOrTab);
   TransmitMessage(message, reversePath, recipients);
 }
 

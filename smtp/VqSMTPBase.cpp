@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <strings.h>
+
+#include "platform/AsciiText.h"
 
 TVqSMTPBase::TVqSMTPBase() : TVqMessageClient(RegularPort, ImplicitTlsPort) {}
 
@@ -34,7 +35,7 @@ void TVqSMTPBase::SendHello() {
 
 bool TVqSMTPBase::HasExtension(const std::string& keyword) const {
   return std::any_of(serverExtensions_.begin(), serverExtensions_.end(),
-                     [&](const std::string& line) { return strcasecmp(line.c_str(), keyword.c_str()) == 0; });
+                     [&](const std::string& line) { return SameTextAscii(line, keyword); });
 }
 
 void TVqSMTPBase::CheckEnvelopeAddress(const std::string& address) {

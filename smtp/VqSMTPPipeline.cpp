@@ -2,15 +2,10 @@
 
 #include <cstdlib>
 #include <exception>
-#include <strings.h>
+
+#include "platform/AsciiText.h"
 
 namespace {
-
-std::string Trimmed(const std::string& address) {
-  size_t first = address.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return address.substr(first, address.find_last_not_of(" \t") - first + 1);
-}
 
 TVqMailResult ResultOfCode(int code) {
   if (code >= 200 && code < 300) return TVqMailResult::Sent;
@@ -33,7 +28,7 @@ bool TVqSMTPBulk::Pipelining() const { return AllowPipelining && HasExtension("P
 
 uint64_t TVqSMTPBulk::AnnouncedSizeLimit() const {
   for (const std::string& line : ServerExtensions()) {
-    if (line.size() < 5 || strncasecmp(line.c_str(), "SIZE ", 5) != 0) continue;
+    if (!StartsWithTextAscii(line, "SIZE ")) continue;
     char* end = nullptr;
     unsigned long long limit = std::strtoull(line.c_str() + 5, &end, 10);
     return end != line.c_str() + 5 ? limit : 0;
@@ -43,9 +38,9 @@ uint64_t TVqSMTPBulk::AnnouncedSizeLimit() const {
 
 TVqEnvelope TVqSMTPBulk::EnvelopeOf(const TVqMessage& message) {
   TVqEnvelope envelope;
-  envelope.reversePath = Trimmed(message.Sender.Address);
+  envelope.reversePath = TrimView(message.Sender.Address, IsSpaceOrTab);
   if (envelope.reversePath.empty() && message.FromList.Count() > 0)
-    envelope.reversePath = Trimmed(message.FromList[0].Address);
+    envelope.reversePath = TrimView(message.FromList[0].Address, IsSpaceOrTab);
   for (const TVqEMailAddressList* list : {&message.Recipients, &message.CCList, &message.BccList})
     for (const TVqEMailAddressItem& item : *list) envelope.recipients.push_back(item.Address);
   return envelope;

@@ -4,18 +4,12 @@
 #include <chrono>
 #include <climits>
 
+#include "platform/AsciiText.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Utf8.h"
 #include "smtp/connection/VqSocketError.h"
 
 namespace {
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // Milliseconds as seconds with a decimal comma: 4500 gives "4,5".
 std::string GermanSeconds(int64_t milliseconds) {
@@ -179,7 +173,7 @@ std::string TVqIOHandler::ReceiveLine(std::string_view terminator, int timeout, 
 
 std::string TVqIOHandler::ReceiveNonEmptyLine() {
   for (int attempt = 0; attempt < kMaxLineAttempts; ++attempt) {
-    std::string line(Trimmed(ReceiveLine()));
+    std::string line(TrimView(ReceiveLine()));
     if (!line.empty()) return line;
     if (lineTimedOut_) throw EVqReadTimeout("Read timed out.");
   }
@@ -197,14 +191,9 @@ void TVqIOHandler::Write(std::string_view bytes) {
   if (writeThreshold_ <= 0) return;
   const size_t portion = static_cast<size_t>(writeThreshold_);
   size_t sent = 0;
-  try {
-    for (; writeBuffer_.size() - sent >= portion; sent += portion)
-      SendNow(std::string_view(writeBuffer_).substr(sent, portion));
-  } catch (...) {
-    writeBuffer_.erase(0, sent);
-    throw;
-  }
-  writeBuffer_.erase(0, sent);
+  TScopeGuard dropSent([this, &sent] { writeBuffer_.erase(0, sent); });
+  for (; writeBuffer_.size() - sent >= portion; sent += portion)
+    SendNow(std::string_view(writeBuffer_).substr(sent, portion));
 }
 
 void TVqIOHandler::WriteLine(std::string_view text) {
@@ -230,11 +219,11 @@ void TVqIOHandler::WriteDataLines(const std::vector<std::string>& lines, bool te
 void TVqIOHandler::WriteLines(const std::vector<std::string>& lines) {
   const bool ownBatch = !batching_;
   if (ownBatch) BeginWriteBatch();
-  try {
+  {
+    TScopeFailureGuard abortOnFailure([this, ownBatch] {
+      if (ownBatch) AbortWriteBatch();
+    });
     for (const std::string& line : lines) WriteLine(line);
-  } catch (...) {
-    if (ownBatch) AbortWriteBatch();
-    throw;
   }
   if (ownBatch) EndWriteBatch();
 }

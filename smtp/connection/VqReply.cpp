@@ -2,17 +2,13 @@
 
 #include <charconv>
 
-namespace {
+#include "platform/AsciiText.h"
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
+namespace {
 
 // The trimmed text as a number; 0 when it is not one.
 int NumberOf(std::string_view text) {
-  std::string_view digits = TrimBlanks(text);
+  std::string_view digits = TrimView(text);
   int number = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return 0;
@@ -41,7 +37,7 @@ std::string TVqReply::TextWithLineBreaks() const {
 }
 
 bool TVqReplyRFC::IsValidCode(const std::string& code) const {
-  if (TrimBlanks(code).empty()) return true;
+  if (TrimView(code).empty()) return true;
   int number = NumberOf(code);
   return number >= 100 && number <= 999;
 }
@@ -49,7 +45,7 @@ bool TVqReplyRFC::IsValidCode(const std::string& code) const {
 bool TVqReplyRFC::IsEndMarker(std::string_view line) const { return line.size() < 4 || line[3] == ' '; }
 
 std::string TVqReplyRFC::CodeOfLine(std::string_view line) {
-  std::string code(TrimBlanks(line.substr(0, 4)));
+  std::string code(TrimView(line.substr(0, 4)));
   if (code.size() == 4 && code[3] == '-') code.pop_back();
   return code;
 }

@@ -3,12 +3,12 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <strings.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <memory>
 
+#include "platform/AsciiText.h"
 #include "smtp/connection/VqSocketError.h"
 
 namespace {
@@ -41,7 +41,7 @@ bool VqIsIPAddress(const std::string& host, TVqIPVersion ipVersion) {
 }
 
 std::string VqResolveHost(const std::string& host, TVqIPVersion ipVersion) {
-  if (strcasecmp(host.c_str(), "localhost") == 0) return ipVersion == Vq_IPv6 ? "::1" : "127.0.0.1";
+  if (SameTextAscii(host, "localhost")) return ipVersion == Vq_IPv6 ? "::1" : "127.0.0.1";
   addrinfo hints{};
   hints.ai_family = Family(ipVersion);
   hints.ai_socktype = SOCK_STREAM;

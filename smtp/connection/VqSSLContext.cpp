@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/ScopeGuard.h"
 #include "smtp/connection/VqSSLErrors.h"
 
 void VqLoadSSLLibrary() {
@@ -24,24 +25,20 @@ TVqSSLContext::TVqSSLContext(const TVqSSLOptions& options) {
   ERR_clear_error();
   context_ = SSL_CTX_new(TLS_client_method());
   if (context_ == nullptr) VqRaiseSSLStepError<EVqOSSLCreatingContextError>("Error creating SSL context.");
-  try {
-    // Older protocols are never offered; a set of exactly TLS 1.2 also caps it there.
-    SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
-    if (options.SSLVersions == TVqSSLVersions{sslvTLSv1_2}) SSL_CTX_set_max_proto_version(context_, TLS1_2_VERSION);
-    SSL_CTX_set_mode(context_, SSL_MODE_AUTO_RETRY);
-    // SMTP frames its own data, so a peer that drops the connection without a
-    // close-notify is a closed connection, not a TLS failure.
-    SSL_CTX_set_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    LoadRoots(options);
-    if (!options.CipherList.empty() && SSL_CTX_set_cipher_list(context_, options.CipherList.c_str()) <= 0)
-      throw EVqOSSLSettingCipherError("SetCipher failed.");
-    SSL_CTX_set_verify(context_, SSL_VERIFY_PEER | options.VerifyMode, nullptr);
-    // A depth of 0 would refuse every chain with an intermediate, so only a real limit applies.
-    if (options.VerifyDepth > 0) SSL_CTX_set_verify_depth(context_, options.VerifyDepth);
-  } catch (...) {
-    SSL_CTX_free(context_);
-    throw;
-  }
+  TScopeFailureGuard freeOnFailure([this] { SSL_CTX_free(context_); });
+  // Older protocols are never offered; a set of exactly TLS 1.2 also caps it there.
+  SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
+  if (options.SSLVersions == TVqSSLVersions{sslvTLSv1_2}) SSL_CTX_set_max_proto_version(context_, TLS1_2_VERSION);
+  SSL_CTX_set_mode(context_, SSL_MODE_AUTO_RETRY);
+  // SMTP frames its own data, so a peer that drops the connection without a
+  // close-notify is a closed connection, not a TLS failure.
+  SSL_CTX_set_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  LoadRoots(options);
+  if (!options.CipherList.empty() && SSL_CTX_set_cipher_list(context_, options.CipherList.c_str()) <= 0)
+    throw EVqOSSLSettingCipherError("SetCipher failed.");
+  SSL_CTX_set_verify(context_, SSL_VERIFY_PEER | options.VerifyMode, nullptr);
+  // A depth of 0 would refuse every chain with an intermediate, so only a real limit applies.
+  if (options.VerifyDepth > 0) SSL_CTX_set_verify_depth(context_, options.VerifyDepth);
 }
 
 TVqSSLContext::~TVqSSLContext() { SSL_CTX_free(context_); }

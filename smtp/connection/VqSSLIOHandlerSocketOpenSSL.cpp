@@ -2,6 +2,7 @@
 
 #include <openssl/x509.h>
 
+#include "platform/ScopeGuard.h"
 #include "smtp/connection/VqSSLContext.h"
 #include "smtp/connection/VqSSLErrors.h"
 #include "smtp/connection/VqSSLSocket.h"
@@ -52,13 +53,10 @@ void TVqSSLIOHandlerSocketOpenSSL::Open() {
   ssl_.reset();
   bool plainMode = plainMode_;
   plainMode_ = true;  // the TCP connect itself is always plain
-  try {
+  {
+    TScopeGuard restore([this, plainMode] { plainMode_ = plainMode; });
     TVqSSLIOHandlerSocketBase::Open();
-  } catch (...) {
-    plainMode_ = plainMode;
-    throw;
   }
-  plainMode_ = plainMode;
   if (context_ == nullptr) {
     try {
       CreateContext();
@@ -91,7 +89,8 @@ void TVqSSLIOHandlerSocketOpenSSL::StartTLS() {
   if (context_ == nullptr) throw EVqOSSLCouldNotLoadSSLLibrary("Could not load SSL library.");
   socket_.SetTimeouts(ReadTimeout > 0 ? ReadTimeout : DefaultTLSTimeoutMs);
   ssl_ = std::make_unique<TVqSSLSocket>(context_->Context(), socket_.Handle(), this);
-  try {
+  {
+    TScopeFailureGuard dropOnFailure([this] { ssl_.reset(); });
     TVqReplyDeadline handshake(*this);
     ssl_->SetDeadline(Deadline());
     try {
@@ -100,9 +99,6 @@ void TVqSSLIOHandlerSocketOpenSSL::StartTLS() {
       if (Deadline() && Clock::now() >= *Deadline()) RaiseTooSlow("der TLS-Aufbau");
       throw;
     }
-  } catch (...) {
-    ssl_.reset();
-    throw;
   }
   if (OnStatusInfo) OnStatusInfo("Cipher: " + ssl_->CipherSummary());
 }

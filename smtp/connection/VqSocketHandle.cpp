@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/ScopeGuard.h"
 #include "smtp/connection/VqSocketError.h"
 
 namespace {
@@ -99,7 +100,8 @@ void TVqSocketHandle::SetUseNagle(bool useNagle) {
 void TVqSocketHandle::Connect(const std::string& address, uint16_t port, int timeoutMs) {
   sockaddr_storage peer;
   socklen_t length = MakeAddress(ipVersion_, address, port, peer);
-  try {
+  {
+    TScopeFailureGuard closeOnFailure([this] { CloseSocket(); });  // a failed connect leaves no half-open socket behind
     if (timeoutMs == 0) {
       if (connect(handle_, reinterpret_cast<sockaddr*>(&peer), length) < 0) VqRaiseOSError(errno);
     } else {
@@ -111,9 +113,6 @@ void TVqSocketHandle::Connect(const std::string& address, uint16_t port, int tim
       }
       SetBlocking(handle_, true);
     }
-  } catch (...) {
-    CloseSocket();  // a failed connect leaves no half-open socket behind
-    throw;
   }
   ReadAddresses();
 }

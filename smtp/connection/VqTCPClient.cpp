@@ -1,5 +1,7 @@
 #include "smtp/connection/VqTCPClient.h"
 
+#include "platform/ScopeGuard.h"
+
 void TVqTCPClientCustom::SetHost(const std::string& host) {
   host_ = host;
   if (IOHandler()) IOHandler()->Host = host;
@@ -44,13 +46,11 @@ void TVqTCPClientCustom::Connect() {
   }
   TVqIOHandler& handler = *IOHandler();
   CopySettingsTo(handler);
-  try {
-    handler.Open();
-    DoStatus(hsConnected, host_);
-    if (OnConnected) OnConnected(this);
-  } catch (...) {
+  TScopeFailureGuard closeOnFailure([this, &handler, managed] {
     handler.Close();
     if (managed) SetIOHandler(nullptr);
-    throw;
-  }
+  });
+  handler.Open();
+  DoStatus(hsConnected, host_);
+  if (OnConnected) OnConnected(this);
 }
