@@ -6,6 +6,9 @@
 
 namespace {
 
+// As large as the portions in which attachment data leaves, so that their progress steps stay the same.
+constexpr int32_t kBodyPortionBytes = 8192;
+
 std::string Trimmed(const std::string& address) {
   size_t first = address.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
@@ -174,12 +177,19 @@ TVqMailOutcome TVqSMTPBulk::SendMail(TVqMessage& message, const TVqEnvelope& env
       return outcome;
     }
     message.ExtraHeaders.SetHeaderValue("X-Mailer", MailAgent);  // empty deletes it
-    WriteMessage(message);
-    endWritten = true;  // from here on the server may have the whole mail
+    // The body leaves in portions rather than line by line (one TLS record and one send
+    // each), and its last portion shares a write with the final "." and the next commands.
     const bool chain = next && Pipelining();
-    IOHandler()->BeginWriteBatch();
-    IOHandler()->WriteLine(".");
-    if (chain) WriteGroup(*next);
+    IOHandler()->BeginWriteBatch(kBodyPortionBytes);
+    try {
+      WriteMessage(message);
+      endWritten = true;  // from here on the server may have the whole mail
+      IOHandler()->WriteLine(".");
+      if (chain) WriteGroup(*next);
+    } catch (...) {
+      IOHandler()->AbortWriteBatch();
+      throw;
+    }
     IOHandler()->EndWriteBatch();
     if (chain) {
       pending_ = *next;
