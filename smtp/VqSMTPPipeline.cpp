@@ -183,7 +183,7 @@ TVqMailOutcome TVqSMTPBulk::SendMail(TVqMessage& message, const TVqEnvelope& env
     IOHandler()->BeginWriteBatch(kBodyPortionBytes);
     try {
       WriteMessage(message);
-      endWritten = true;  // from here on the server may have the whole mail
+      endWritten = outcome.EndSent = true;  // from here on the server may have the whole mail
       IOHandler()->WriteLine(".");
       if (chain) WriteGroup(*next);
     } catch (...) {
