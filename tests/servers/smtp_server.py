@@ -11,7 +11,7 @@ Options for per-recipient runs: --pipelining announces PIPELINING (aiosmtpd read
 grouped commands in order anyway), --refuse ADDRESS answers RCPT for that address with
 550, --mails-per-connection N answers the MAIL after the N-th mail of a connection with
 421 and closes it, --size-limit BYTES announces and enforces SIZE. The number of TCP
-connections so far is kept in OUTPUT/connections.
+connections so far is kept in OUTPUT/.connections (hidden, beside the mails).
 
 When ready it prints the port on stdout and, with --ready-file, writes it there too.
 SIGTERM or SIGINT stops it.
@@ -135,7 +135,7 @@ class LimitedSMTP(SMTP):
         if self._original_transport is None:  # not the TLS layer of a connection seen already
             store = self.event_handler
             store.connections = getattr(store, "connections", 0) + 1
-            write_atomically(os.path.join(store.output, "connections"), b"%d\n" % store.connections)
+            write_atomically(os.path.join(store.output, ".connections"), b"%d\n" % store.connections)
         super().connection_made(transport)
 
     async def smtp_MAIL(self, arg):

@@ -170,6 +170,6 @@ bool SmtpTestServer::WaitForMessages(std::size_t count, std::chrono::millisecond
   return true;
 }
 
-int SmtpTestServer::Connections() const { return std::atoi(ReadFile(outputDir_ + "/connections").c_str()); }
+int SmtpTestServer::Connections() const { return std::atoi(ReadFile(outputDir_ + "/.connections").c_str()); }
 
 std::string SmtpTestServer::Log() const { return ReadFile(workDir_ + "/server.log"); }
