@@ -44,6 +44,14 @@ bool ToRefused(const TVqMailOutcome& outcome, const TVqEnvelope& envelope, size_
   return false;
 }
 
+// Whether the connection ended before anything of the mail could arrive: broken, or closed
+// by the server with 421 (e.g. at its limit of mails per connection).
+bool KeptConnectionEnded(const TVqMailOutcome& outcome) {
+  if (outcome.EndSent) return false;
+  return outcome.result == TVqMailResult::LostBeforeEnd ||
+         (outcome.result == TVqMailResult::TemporaryFailure && !outcome.ConnectionUsable);
+}
+
 class TBulkRun {
  public:
   TBulkRun(TVqSMTPBulk& smtp, TVqMessage& message, const TDeliverySettings& settings, const TBulkMailSteps& steps,
@@ -148,10 +156,10 @@ bool TBulkRun::Send(const std::string& address, const std::string* nextAddress) 
     if (!Wait(limiter_.Reserve(waiter_.Now()), rate)) break;
     bool reused = false;
     TVqMailOutcome outcome = Attempt(envelope, chain ? &next : nullptr, reused);
-    if (reused && outcome.result == TVqMailResult::LostBeforeEnd) {
+    if (reused && KeptConnectionEnded(outcome)) {
       // A kept connection the server has closed or broken meanwhile is replaced; that is
       // no attempt of the mail's own.
-      LogLine("    SMTP.Reuse : Verbindung verloren (" + outcome.error + "), neue Verbindung");
+      LogLine("    SMTP.Reuse : Verbindung verloren (" + ReasonOf(outcome) + "), neue Verbindung");
       outcome = Attempt(envelope, chain ? &next : nullptr, reused);
     }
     for (const std::string& refused : outcome.refusedRecipients)

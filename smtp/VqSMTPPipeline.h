@@ -33,6 +33,7 @@ struct TVqMailOutcome {
   std::string error;                           // our own error text, if any
   std::vector<std::string> refusedRecipients;  // "address: code text" of refused RCPTs
   bool ConnectionUsable = true;                // false: the caller must open a new connection
+  bool EndSent = false;                        // the final "." was (or may have been) sent
 };
 
 class TVqSMTPBulk : public TVqSMTP {

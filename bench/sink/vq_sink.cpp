@@ -1,8 +1,9 @@
 // A willing SMTP server on 127.0.0.1 that only counts what it gets: STARTTLS, any login
 // (PLAIN, LOGIN, CRAM-MD5), any envelope, DATA read in large chunks and dropped.
 //
-//   vq_sink --ready-file FILE [--cert FILE --key FILE]
+//   vq_sink --ready-file FILE [--cert FILE --key FILE] [--pipelining]
 //
+// --pipelining announces PIPELINING after STARTTLS; grouped commands are answered in order.
 // FILE gets the port once the sink listens. Without --cert/--key a test CA is made and
 // its path printed as "ca: PATH" (clients trust it through SSL_CERT_FILE). SIGTERM or
 // SIGINT stop it; it then prints "sink: N mails, B bytes".
@@ -23,7 +24,7 @@ namespace {
 
 int Usage()
 {
-  std::fprintf(stderr, "usage: vq_sink --ready-file FILE [--cert FILE --key FILE]\n");
+  std::fprintf(stderr, "usage: vq_sink --ready-file FILE [--cert FILE --key FILE] [--pipelining]\n");
   return 2;
 }
 
@@ -48,17 +49,24 @@ int main(int argc, char** argv)
 {
   std::string readyFile;
   TestCertificate certificate;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool pipelining = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--pipelining") == 0) {
+      pipelining = true;
+      continue;
+    }
+    if (i + 1 == argc)
+      return Usage();
     if (std::strcmp(argv[i], "--ready-file") == 0)
-      readyFile = argv[i + 1];
+      readyFile = argv[++i];
     else if (std::strcmp(argv[i], "--cert") == 0)
-      certificate.certFile = argv[i + 1];
+      certificate.certFile = argv[++i];
     else if (std::strcmp(argv[i], "--key") == 0)
-      certificate.keyFile = argv[i + 1];
+      certificate.keyFile = argv[++i];
     else
       return Usage();
   }
-  if (argc % 2 == 0 || readyFile.empty() || certificate.certFile.empty() != certificate.keyFile.empty())
+  if (readyFile.empty() || certificate.certFile.empty() != certificate.keyFile.empty())
     return Usage();
   if (certificate.certFile.empty()) {
     certificate = TestPki::Get().Server();
@@ -74,7 +82,14 @@ int main(int argc, char** argv)
 
   int signalNumber = 0;
   {
-    ScriptedServer sink(ServerScript::Happy().DiscardData().TlsCertificate(certificate));
+    ServerScript script = ServerScript::Happy().DiscardData().TlsCertificate(certificate);
+    if (pipelining) {
+      // Replies come one by one, which is what a pipelining client must cope with.
+      std::vector<std::string> extensions = script.ExtensionsAfterTls();
+      extensions.push_back("PIPELINING");
+      script.ExtensionsAfterTls(std::move(extensions));
+    }
+    ScriptedServer sink(std::move(script));
     NoDelayOnListeners();
     const std::string partial = readyFile + ".part";
     std::ofstream(partial) << sink.Port() << "\n";

@@ -7,6 +7,12 @@ MAIL, and only the given user and password are accepted (PLAIN, LOGIN, CRAM-MD5;
 as received (dot-unstuffing undone, CRLF line ends) with its envelope in
 OUTPUT/message-NNNNNN.json, written after the .eml. Binds 127.0.0.1 only.
 
+Options for per-recipient runs: --pipelining announces PIPELINING (aiosmtpd reads
+grouped commands in order anyway), --refuse ADDRESS answers RCPT for that address with
+550, --mails-per-connection N answers the MAIL after the N-th mail of a connection with
+421 and closes it, --size-limit BYTES announces and enforces SIZE. The number of TCP
+connections so far is kept in OUTPUT/.connections (hidden, beside the mails).
+
 When ready it prints the port on stdout and, with --ready-file, writes it there too.
 SIGTERM or SIGINT stops it.
 
@@ -86,6 +92,67 @@ class MailStore:
         return "250 2.0.0 Message accepted for delivery"
 
 
+# ---- options for per-recipient runs ------------------------------------------------------
+
+
+class DeliveryLimitsStore(MailStore):
+    """MailStore with the per-recipient options: PIPELINING, refused addresses, and the
+    count of mails on the connection that LimitedSMTP checks."""
+
+    def __init__(self, output, user, password, pipelining, refused):
+        super().__init__(output, user, password)
+        self.pipelining = pipelining
+        self.refused = {address.lower() for address in refused}
+
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        session.host_name = hostname
+        if self.pipelining:
+            responses.insert(len(responses) - 1, "250-PIPELINING")
+        return responses
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower() in self.refused:
+            return "550 5.1.1 <%s>: Recipient address rejected: User unknown" % address
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(rcpt_options)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        reply = await super().handle_DATA(server, session, envelope)
+        server.mails_on_connection += 1
+        return reply
+
+
+class LimitedSMTP(SMTP):
+    """Counts TCP connections and ends a connection that has carried its share of mails."""
+
+    def __init__(self, *args, mails_per_connection=0, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.mails_per_connection = mails_per_connection
+        self.mails_on_connection = 0
+
+    def connection_made(self, transport):
+        if self._original_transport is None:  # not the TLS layer of a connection seen already
+            store = self.event_handler
+            store.connections = getattr(store, "connections", 0) + 1
+            write_atomically(os.path.join(store.output, ".connections"), b"%d\n" % store.connections)
+        super().connection_made(transport)
+
+    async def smtp_MAIL(self, arg):
+        if self.mails_per_connection and self.mails_on_connection >= self.mails_per_connection:
+            await self.push("421 4.7.0 Too many mails on this connection, closing")
+            self.transport.close()
+            return
+        await super().smtp_MAIL(arg)
+
+
+def add_delivery_limit_arguments(parser):
+    parser.add_argument("--pipelining", action="store_true", help="announce PIPELINING")
+    parser.add_argument("--refuse", action="append", default=[], help="answer RCPT for this address with 550")
+    parser.add_argument("--mails-per-connection", type=int, default=0, help="421 and close after N mails; 0: no limit")
+    parser.add_argument("--size-limit", type=int, default=512 * 1024 * 1024, help="SIZE announced and enforced")
+
+
 def parse_arguments():
     parser = argparse.ArgumentParser(description="Local STARTTLS + AUTH SMTP server for tests.")
     parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
@@ -98,6 +165,7 @@ def parse_arguments():
                         help="comma-separated subset of " + ", ".join(MECHANISMS))
     parser.add_argument("--ready-file", help="gets the port once the server listens")
     parser.add_argument("--verbose", action="store_true", help="log the dialogue to stderr")
+    add_delivery_limit_arguments(parser)
     arguments = parser.parse_args()
     offered = [m.strip().upper() for m in arguments.mechanisms.split(",") if m.strip()]
     unknown = set(offered) - set(MECHANISMS)
@@ -111,14 +179,16 @@ async def serve(arguments):
     os.makedirs(arguments.output, exist_ok=True)
     tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     tls.load_cert_chain(arguments.cert, arguments.key)
-    store = MailStore(arguments.output, arguments.user, arguments.password)
+    store = DeliveryLimitsStore(arguments.output, arguments.user, arguments.password,
+                                arguments.pipelining, arguments.refuse)
     loop = asyncio.get_running_loop()
 
     def session():
-        return SMTP(store, hostname="localhost", tls_context=tls, require_starttls=True,
+        return LimitedSMTP(store, hostname="localhost", tls_context=tls, require_starttls=True,
                     auth_required=True, auth_require_tls=True, authenticator=store.authenticator,
                     auth_exclude_mechanism=[m for m in MECHANISMS if m not in arguments.offered],
-                    data_size_limit=512 * 1024 * 1024, loop=loop)
+                    data_size_limit=arguments.size_limit, loop=loop,
+                    mails_per_connection=arguments.mails_per_connection)
 
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)

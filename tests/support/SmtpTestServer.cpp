@@ -39,6 +39,21 @@ std::string Join(const std::vector<std::string>& items, const char* separator)
   return joined;
 }
 
+// The server's options for per-recipient runs.
+std::vector<std::string> DeliveryLimitArguments(const SmtpTestServerOptions& options)
+{
+  std::vector<std::string> arguments;
+  if (options.pipelining)
+    arguments.push_back("--pipelining");
+  for (const std::string& address : options.refused)
+    arguments.insert(arguments.end(), {"--refuse", address});
+  if (options.mailsPerConnection > 0)
+    arguments.insert(arguments.end(), {"--mails-per-connection", std::to_string(options.mailsPerConnection)});
+  if (options.sizeLimit > 0)
+    arguments.insert(arguments.end(), {"--size-limit", std::to_string(options.sizeLimit)});
+  return arguments;
+}
+
 }  // namespace
 
 SmtpTestServer::SmtpTestServer(SmtpTestServerOptions options) : options_(std::move(options))
@@ -58,6 +73,8 @@ SmtpTestServer::SmtpTestServer(SmtpTestServerOptions options) : options_(std::mo
       "--cert", options_.certificate.certFile, "--key", options_.certificate.keyFile,
       "--output", outputDir_, "--user", options_.user, "--password", options_.password,
       "--mechanisms", Join(options_.mechanisms, ","), "--ready-file", readyFile};
+  for (std::string& argument : DeliveryLimitArguments(options_))
+    arguments.push_back(std::move(argument));
   std::vector<char*> argv;
   for (std::string& argument : arguments)
     argv.push_back(argument.data());
@@ -152,5 +169,7 @@ bool SmtpTestServer::WaitForMessages(std::size_t count, std::chrono::millisecond
   }
   return true;
 }
+
+int SmtpTestServer::Connections() const { return std::atoi(ReadFile(outputDir_ + "/.connections").c_str()); }
 
 std::string SmtpTestServer::Log() const { return ReadFile(workDir_ + "/server.log"); }

@@ -12,6 +12,7 @@
 #include "tests/support/TestPki.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -25,6 +26,12 @@ struct SmtpTestServerOptions
   std::string password = kPassword;
   std::vector<std::string> mechanisms = {"PLAIN", "LOGIN", "CRAM-MD5"};  // offered after STARTTLS
   TestCertificate certificate;  // empty: the test PKI's server certificate
+
+  // For per-recipient runs:
+  bool pipelining = false;               // announce PIPELINING after STARTTLS
+  std::vector<std::string> refused;      // RCPT for these addresses gets 550
+  int mailsPerConnection = 0;            // the next MAIL gets 421 and the connection closes; 0: no limit
+  std::uint64_t sizeLimit = 0;           // SIZE announced and enforced; 0: the server's default (512 MiB)
 };
 
 struct StoredMail
@@ -51,6 +58,8 @@ public:
   // The messages stored so far, in the order they arrived. Their files go with the server.
   std::vector<StoredMail> Messages() const;
   bool WaitForMessages(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // TCP connections the server has accepted so far.
+  int Connections() const;
   // What the server wrote to stdout and stderr so far.
   std::string Log() const;
 

@@ -1,0 +1,190 @@
+// Per-recipient runs against the real STARTTLS server (aiosmtpd) with the limits that
+// providers set: PIPELINING, a refused address, a number of mails per connection, SIZE.
+// The rate limit runs in-process on a clock that moves only when the run waits, so its
+// test counts the waits instead of timing them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "accounts/StoredPassword.h"
+#include "send/BulkSend.h"
+#include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
+#include "tests/support/RunVelquint.h"
+#include "tests/support/SmtpTestServer.h"
+#include "tests/support/TestPki.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const std::string kFiveRecipients = "a@example.org\nb@example.org\nc@example.org\nd@example.org\ne@example.org\n";
+constexpr const char* kReuseAndPipelining = "MailsPerConnection=0\nPipelining=1\n";
+
+// A server that announces PIPELINING, with one of its limits set by the caller.
+SmtpTestServerOptions Pipelining(const std::function<void(SmtpTestServerOptions&)>& limit = {}) {
+  SmtpTestServerOptions options;
+  options.pipelining = true;
+  if (limit) limit(options);
+  return options;
+}
+
+class BulkRealServer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { TestPki::Get().TrustInEnvironment(); }
+
+  TRunResult Send(const SmtpTestServer& server, const std::string& settings, const std::string& to,
+                  const std::string& text = "Hallo\n", const std::vector<std::string>& extra = {}) {
+    std::filesystem::create_directories(dir.File("velquint"));
+    std::ofstream(dir.File("velquint/Velquint.ini"))
+        << "[SETTINGS]\n" << settings << "[ACCOUNT-Test]\nSMTPServer=localhost\nSMTPPort=" << server.Port()
+        << "\nSMTPEncryption=2\nSMTPAuthentification=satDefault\nUsername=" << SmtpTestServerOptions::kUser
+        << "\nPassword=" << PasswordToIni(SmtpTestServerOptions::kPassword)
+        << "\nSenderRealname=Jörg\nSenderEmail=joerg@example.org\n";
+    dir.Write("to.txt", to);
+    dir.Write("mail.txt", text);
+    std::vector<std::string> arguments = {"/A:Test", "/S:Rundbrief", "/M:" + dir.File("mail.txt"),
+                                          "/T:" + dir.File("to.txt"), "/ONEMAILPERRECEIPT", "/LOG", "/SILENT"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunVelquint({.arguments = arguments, .workingDirectory = dir.Path(),
+                        .environment = {{"XDG_CONFIG_HOME", dir.Path()}}, .timeoutMs = 60000});
+  }
+
+  // The envelope recipients of the stored mails, in the order they arrived.
+  static std::vector<std::string> Delivered(const SmtpTestServer& server) {
+    std::vector<std::string> recipients;
+    for (const StoredMail& mail : server.Messages())
+      recipients.insert(recipients.end(), mail.recipients.begin(), mail.recipients.end());
+    return recipients;
+  }
+
+  std::string Log() const { return dir.Read("velquint/Logfile.log"); }
+
+  TScratchDir dir;
+};
+
+TEST_F(BulkRealServer, ReuseAndPipeliningDeliverEveryMailOverOneConnection) {
+  SmtpTestServer server(Pipelining());
+  TRunResult run = Send(server, kReuseAndPipelining, kFiveRecipients);
+  ASSERT_EQ(run.exitCode, 0) << run.err << Log();
+  ASSERT_TRUE(server.WaitForMessages(5));
+  EXPECT_THAT(Delivered(server),
+              ElementsAre("a@example.org", "b@example.org", "c@example.org", "d@example.org", "e@example.org"));
+  EXPECT_EQ(server.Connections(), 1);
+  EXPECT_THAT(Log(), HasSubstr("    SMTP.Pipelining : RCPT TO:<e@example.org> : 250"));
+  EXPECT_THAT(run.err, HasSubstr("Velquint: 5 gesendet, 0 fehlgeschlagen, 0 möglicherweise zugestellt"));
+}
+
+TEST_F(BulkRealServer, ARefusedRecipientLandsInTheFailedListWhileTheOthersGetTheirMail) {
+  for (const char* settings : {"MailsPerConnection=0\n", kReuseAndPipelining}) {
+    SCOPED_TRACE(settings);
+    SmtpTestServer server(Pipelining([](auto& o) { o.refused = {"refused@example.org"}; }));
+    TRunResult run = Send(server, settings, "a@example.org\nrefused@example.org\nc@example.org\n", "Hallo\n",
+                          {"/FAILEDLIST:" + dir.File("failed.txt")});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    ASSERT_TRUE(server.WaitForMessages(2));
+    EXPECT_THAT(Delivered(server), ElementsAre("a@example.org", "c@example.org"));
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(dir.Read("failed.txt"), "refused@example.org\r\n");
+    EXPECT_THAT(Log(), HasSubstr("    SMTP.Recipient : Abgelehnt: refused@example.org: 550"));
+    EXPECT_THAT(run.err, HasSubstr("Velquint: 2 gesendet, 1 fehlgeschlagen, 0 möglicherweise zugestellt"));
+  }
+}
+
+TEST_F(BulkRealServer, TheServersLimitOfMailsPerConnectionMakesTheClientConnectAgain) {
+  for (const char* settings : {"MailsPerConnection=0\n", kReuseAndPipelining}) {
+    SCOPED_TRACE(settings);
+    SmtpTestServer server(Pipelining([](auto& o) { o.mailsPerConnection = 2; }));
+    TRunResult run = Send(server, settings, kFiveRecipients);
+    EXPECT_EQ(run.exitCode, 0) << run.err << Log();
+    ASSERT_TRUE(server.WaitForMessages(5));
+    EXPECT_THAT(Delivered(server),
+                ElementsAre("a@example.org", "b@example.org", "c@example.org", "d@example.org", "e@example.org"));
+    EXPECT_EQ(server.Connections(), 3);
+  }
+}
+
+TEST_F(BulkRealServer, AMessageAboveTheAnnouncedSizeIsRefusedBeforeData) {
+  SmtpTestServer server(Pipelining([](auto& o) { o.sizeLimit = 2000; }));
+  const std::string text(3000, 'x');
+  TRunResult run = Send(server, kReuseAndPipelining, "a@example.org\nb@example.org\n", text + "\n");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_THAT(server.Messages(), IsEmpty());
+  EXPECT_THAT(Log(), ::testing::ContainsRegex("Die Nachricht ist [0-9]+ Bytes groß, der Server nimmt höchstens 2000 "
+                                              "Bytes an. Bitte die Nachricht oder ihre Anhänge verkleinern."));
+  EXPECT_THAT(Log(), ::testing::Not(HasSubstr(" : DATA : ")));
+  EXPECT_THAT(run.err, HasSubstr("Velquint: 0 gesendet, 2 fehlgeschlagen"));
+}
+
+// A clock that stands still while mails are sent and moves only when the run waits.
+class StillClock : public TDeliveryWaiter {
+ public:
+  Clock::time_point Now() override { return now_; }
+  bool WaitUntil(Clock::time_point when) override {
+    waits.push_back(when - now_);
+    now_ = std::max(now_, when);
+    return true;
+  }
+  void Cancel() override {}
+  bool Cancelled() const override { return false; }
+
+  std::vector<Clock::duration> waits;
+
+ private:
+  Clock::time_point now_ = Clock::now();
+};
+
+TEST(BulkRateLimit, EveryMailAfterTheFirstWaitsForItsSlot) {
+  TestPki::Get().TrustInEnvironment();
+  SmtpTestServer server(Pipelining());
+  TVqSMTPBulk smtp;
+  TVqMessage message;
+  message.From().Address = "joerg@example.org";
+  message.Subject = "Rundbrief";
+  message.Body = {"Hallo"};
+
+  std::vector<std::string> progress, failures;
+  TBulkMailSteps steps;
+  steps.compose = [&](const std::string* address) {
+    message.Recipients.Clear();
+    message.Recipients.Add().Address = *address;
+    return true;
+  };
+  steps.configureConnection = [&] {
+    auto handler = std::make_unique<TVqSSLIOHandlerSocketOpenSSL>();
+    handler->SSLOptions.SetMethod(sslvSSLv23);
+    handler->SSLOptions.Mode = sslmClient;
+    smtp.SetIOHandler(std::move(handler));
+    smtp.SetUseTLS(utUseRequireTLS);
+    smtp.SetPort(server.Port());
+    smtp.SetHost("localhost");
+    smtp.SetReadTimeout(10000);
+    smtp.Username = SmtpTestServerOptions::kUser;
+    smtp.Password = SmtpTestServerOptions::kPassword;
+  };
+  steps.progress = [&](const std::string& text) { progress.push_back(text); };
+  steps.reportFailure = [&](const std::string& text) { failures.push_back(text); };
+  steps.notSent = [] {};
+
+  TDeliverySettings settings;
+  settings.mailsPerConnection = 0;
+  settings.pipelining = true;
+  settings.mailsPerMinute = 30;
+  StillClock clock;
+  TFailedRecipientsReport report;
+  const std::vector<std::string> recipients = {"a@example.org", "b@example.org", "c@example.org", "d@example.org"};
+  EXPECT_TRUE(RunBulkSend(smtp, message, recipients, settings, steps, clock, report));
+
+  EXPECT_THAT(failures, IsEmpty());
+  EXPECT_THAT(clock.waits, ElementsAre(std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(2)));
+  const std::string wait = "Warte 2,0 s (höchstens 30 Mails pro Minute)";
+  EXPECT_THAT(progress, ElementsAre(wait, wait, wait));
+  ASSERT_TRUE(server.WaitForMessages(4));
+  EXPECT_EQ(server.Connections(), 1);
+}
+
+}  // namespace
