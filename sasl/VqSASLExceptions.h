@@ -6,6 +6,8 @@ VQ_DECLARE_EXCEPTION(EVqSASLException, EVqException);
 VQ_DECLARE_EXCEPTION(EVqSASLMechNeeded, EVqSASLException);
 VQ_DECLARE_EXCEPTION(EVqSASLNotSupported, EVqSASLException);
 VQ_DECLARE_EXCEPTION(EVqSASLNotReady, EVqSASLException);
+// An account that logs in with a token met a server that offers no token mechanism.
+VQ_DECLARE_EXCEPTION(EVqSASLNoTokenMechanism, EVqSASLNotSupported);
 
 VQ_DECLARE_EXCEPTION(EVqUserPassProviderUnassigned, EVqException);
 VQ_DECLARE_EXCEPTION(EVqFIPSAlgorithmNotAllowed, EVqException);

@@ -19,7 +19,8 @@ class TVqSSLSocket {
 
   // The client handshake. The certificate must be issued for host (a DNS name, also sent
   // as SNI, or a literal address). Raises EVqOSSLConnectError with the library's reason
-  // and, for a refused certificate, the verification's reason.
+  // and, for a refused certificate, the verification's reason; EVqOSSLPlainTextPeer when
+  // the peer answered with an SMTP reply in clear instead of a TLS record.
   void Connect(const std::string& host, TVqIPVersion ipVersion);
 
   // A count, 0 when the peer closed the TLS connection, -1 on error (see LastError...).
@@ -40,6 +41,7 @@ class TVqSSLSocket {
   struct Channel {
     int handle;
     int lastErrno;
+    std::string firstBytes;  // the first bytes the peer sent, kept to recognise a plain-text peer
   };
 
  private:
