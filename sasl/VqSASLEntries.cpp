@@ -88,6 +88,15 @@ std::string NoTokenMechanismText(const std::vector<std::string>& advertised) {
          "des Accounts prüfen oder die Anmeldung auf Passwort umstellen.";
 }
 
+// The reply as the server wrote it: code, enhanced code and text.
+std::string ReplyAsSent(const TVqReplySMTP& reply) {
+  std::string text = reply.Code();
+  if (reply.EnhancedCode.Available()) text += " " + reply.EnhancedCode.ReplyAsStr();
+  std::string lines = reply.TextWithLineBreaks();
+  while (!lines.empty() && (lines.back() == '\n' || lines.back() == '\r')) lines.pop_back();
+  return lines.empty() ? text : text + " " + lines;
+}
+
 }  // namespace
 
 void TVqSASLEntries::SASLLogin(const std::string& command, const std::string& host, const std::string& service,
@@ -131,8 +140,7 @@ void TVqSASLEntries::SASLLogin(const std::string& command, const std::string& ho
   }
   if (firstRefusal && !firstExplanation.empty()) {
     // Our explanation first, the server's own words apart below it.
-    throw EVqSMTPReplyError(firstExplanation + "\r\nAntwort des Servers: " + firstRefusal->Code() + " " +
-                                firstRefusal->TextWithLineBreaks(),
+    throw EVqSMTPReplyError(firstExplanation + "\r\nAntwort des Servers: " + ReplyAsSent(*firstRefusal),
                             firstRefusal->CodeNumber(), firstRefusal->EnhancedCode);
   }
   if (firstRefusal) firstRefusal->RaiseAsError();
