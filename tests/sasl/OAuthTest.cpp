@@ -149,7 +149,11 @@ struct TokenClient {
 };
 
 SmtpTestServerOptions OfferingTokens(std::vector<std::string> mechanisms, bool implicitTls = false) {
-  return {.mechanisms = std::move(mechanisms), .oauthToken = kToken, .implicitTls = implicitTls};
+  SmtpTestServerOptions options;
+  options.mechanisms = std::move(mechanisms);
+  options.oauthToken = kToken;
+  options.implicitTls = implicitTls;
+  return options;
 }
 
 TEST(OAuthRealServer, LogsInWithTheTokenMechanismOnOffer) {

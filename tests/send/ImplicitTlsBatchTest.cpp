@@ -43,11 +43,11 @@ class ImplicitTlsBatch : public ::testing::Test {
 };
 
 TEST_F(ImplicitTlsBatch, SslTlsAccountSendsOverImplicitTls) {
-  SmtpTestServer server({.implicitTls = true});
+  SmtpTestServer server(SmtpTestServerOptions::ImplicitTls());
   TRunResult run = Send(server.Port(), 1);
   EXPECT_EQ(run.exitCode, 0) << run.err << Log();
   EXPECT_TRUE(server.WaitForMessages(1));
-  EXPECT_THAT(Log(), HasSubstr(" :    SMTP.TLS : Implizites TLS (Verschlüsselung SSL/TLS)\r\n"));
+  EXPECT_THAT(Log(), HasSubstr(" :    SMTP.TLS : Implizites TLS (Verschlüsselung SSL/TLS)\n"));
   EXPECT_THAT(Log(), Not(HasSubstr("weiter mit STARTTLS")));
 }
 
@@ -56,11 +56,11 @@ TEST_F(ImplicitTlsBatch, SslTlsAccountMeetingAPlainGreetingContinuesWithStartTls
   TRunResult run = Send(server.Port(), 1);
   EXPECT_EQ(run.exitCode, 0) << run.err << Log();
   EXPECT_TRUE(server.WaitForMessages(1));
-  EXPECT_THAT(Log(), HasSubstr(" :     SMTP.TLS : Server antwortet unverschlüsselt, weiter mit STARTTLS\r\n"));
+  EXPECT_THAT(Log(), HasSubstr(" :     SMTP.TLS : Server antwortet unverschlüsselt, weiter mit STARTTLS\n"));
 }
 
 TEST_F(ImplicitTlsBatch, StartTlsAccountAgainstTlsOnlyServerNamesTheFix) {
-  SmtpTestServer server({.implicitTls = true});
+  SmtpTestServer server(SmtpTestServerOptions::ImplicitTls());
   TRunResult run = Send(server.Port(), 2, 1000);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_FALSE(run.timedOut);

@@ -66,7 +66,7 @@ struct Client {
 };
 
 TEST(ImplicitTls, DeliversOverTlsFromTheFirstByte) {
-  SmtpTestServer server({.implicitTls = true});
+  SmtpTestServer server(SmtpTestServerOptions::ImplicitTls());
   Client client(server.Port(), utUseImplicitTLS);
   client.Send();
   ASSERT_TRUE(server.WaitForMessages(1));
@@ -85,7 +85,7 @@ TEST(ImplicitTls, PlainTextGreetingContinuesWithStartTlsOnAFreshConnection) {
 }
 
 TEST(ImplicitTls, StartTlsAgainstATlsOnlyPortFailsWithTheFix) {
-  SmtpTestServer server({.implicitTls = true});
+  SmtpTestServer server(SmtpTestServerOptions::ImplicitTls());
   // The server waits for a TLS hello that never comes: the greeting's read time-out ends it.
   Client client(server.Port(), utUseRequireTLS, 1000);
   try {

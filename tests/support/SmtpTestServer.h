@@ -24,9 +24,17 @@ struct SmtpTestServerOptions
   std::string user = kUser;
   std::string password = kPassword;
   std::vector<std::string> mechanisms = {"PLAIN", "LOGIN", "CRAM-MD5"};  // offered after STARTTLS; also XOAUTH2, OAUTHBEARER
+  TestCertificate certificate;  // empty: the test PKI's server certificate
   std::string oauthToken;    // the one token XOAUTH2 and OAUTHBEARER accept for user
   bool implicitTls = false;  // TLS from the first byte (port-465 style) instead of STARTTLS
-  TestCertificate certificate;  // empty: the test PKI's server certificate
+
+  // A server that speaks TLS from the first byte, otherwise the defaults.
+  static SmtpTestServerOptions ImplicitTls()
+  {
+    SmtpTestServerOptions options;
+    options.implicitTls = true;
+    return options;
+  }
 };
 
 struct StoredMail
