@@ -62,6 +62,15 @@ QComboBox* ComboBox(const char* name, const QStringList& items, QWidget* parent)
   return combo;
 }
 
+// The choices of the encryption box and the values the account file stores for them:
+// 0 ("Keine", from older files) and 2 both mean STARTTLS, 1 TLS from the first byte.
+constexpr const char* kStartTlsItem = "STARTTLS (Standard, meist Port 587)";
+constexpr const char* kImplicitTlsItem = "SSL/TLS (ab dem ersten Byte, Port 465)";
+constexpr int kStartTlsIndex = 0;
+constexpr int kImplicitTlsIndex = 1;
+constexpr int32_t kStoredImplicitTls = 1;
+constexpr int32_t kStoredStartTls = 2;
+
 }  // namespace
 
 TfrmAccounts::TfrmAccounts(QWidget* parent) : QDialog(parent) {
@@ -110,7 +119,13 @@ QGroupBox* TfrmAccounts::BuildSettings() {
   edAccountname = LineEdit("edAccountname", grpSettings);
   edSMTPServer = LineEdit("edSMTPServer", grpSettings);
   edSMTPPort = LineEdit("edSMTPPort", grpSettings);
-  comboEncryption = ComboBox("comboEncryption", {"Keine", "SSL/TLS", "STARTTLS"}, grpSettings);
+  comboEncryption = ComboBox("comboEncryption", {kStartTlsItem, kImplicitTlsItem}, grpSettings);
+  comboEncryption->setEditable(false);
+  comboEncryption->setFixedWidth(260);
+  comboEncryption->setToolTip(
+      "STARTTLS: die Verbindung beginnt unverschlüsselt und wird vor der Anmeldung verschlüsselt "
+      "(üblich bei Port 587 und 25).\nSSL/TLS: verschlüsselt vom ersten Byte an (üblich bei Port 465).\n"
+      "Unverschlüsselt wird nie gesendet.");
   comboSMTPAuth = ComboBox("comboSMTPAuth", {"satNone", "satDefault", "satSASL"}, grpSettings);
   edSMTPUser = LineEdit("edSMTPUser", grpSettings);
   edSMTPPass = LineEdit("edSMTPPass", grpSettings, true);
@@ -133,10 +148,7 @@ QGroupBox* TfrmAccounts::BuildSettings() {
   add("Account-Name", edAccountname);
   add("SMTP-Server", edSMTPServer);
   add("SMTP-Port", edSMTPPort);
-  // The encryption choice is kept in the file but not offered: every connection uses STARTTLS.
   lbEncryption = add("Verschlüsselung", comboEncryption);
-  lbEncryption->hide();
-  comboEncryption->hide();
   add("Identifikation", comboSMTPAuth);
   add("Benutzername", edSMTPUser);
   add("Passwort", edSMTPPass);
@@ -172,6 +184,7 @@ void TfrmAccounts::ConnectEditing() {
     if (!showing_ && HasCurrent()) AccountTable[CurrentAccount].SMTPPort = PortNumber(edSMTPPort->text()).value_or(25);
   });
   ConnectGuarded(comboSMTPAuth, &QComboBox::currentIndexChanged, this, [this] { StoreAuthChoice(); });
+  ConnectGuarded(comboEncryption, &QComboBox::currentIndexChanged, this, [this] { StoreEncryptionChoice(); });
   ConnectGuarded(comboSMTPAuth, &QComboBox::editTextChanged, this, [this] {
     // A typed item name chooses that item; any other text leaves the choice alone.
     const int match = comboSMTPAuth->findText(comboSMTPAuth->currentText(), Qt::MatchFixedString);
@@ -219,7 +232,7 @@ void TfrmAccounts::ShowAccount(bool editMode) {
   edSMTPPass2->setText(ToQ(shown.SMTPPass));
   edSenderRealname->setText(ToQ(shown.SenderRealname));
   edSenderEmail->setText(ToQ(shown.SenderEmail));
-  comboEncryption->setCurrentIndex(shown.Encryption >= 0 && shown.Encryption <= 2 ? shown.Encryption : -1);
+  comboEncryption->setCurrentIndex(shown.Encryption == kStoredImplicitTls ? kImplicitTlsIndex : kStartTlsIndex);
   showing_ = false;
 }
 
@@ -319,6 +332,20 @@ void TfrmAccounts::StoreAuthChoice() {
   const int index = comboSMTPAuth->currentIndex();
   if (showing_ || !HasCurrent() || index < 0 || index > 2) return;
   AccountTable[CurrentAccount].SMTPAuth = static_cast<TVqSMTPAuthenticationType>(index);
+}
+
+void TfrmAccounts::StoreEncryptionChoice() {
+  if (showing_ || !HasCurrent()) return;
+  int32_t& stored = AccountTable[CurrentAccount].Encryption;
+  const bool implicitTls = comboEncryption->currentIndex() == kImplicitTlsIndex;
+  // "Keine" (0) from older files also means STARTTLS and stays as it is.
+  if (implicitTls) stored = kStoredImplicitTls;
+  else if (stored == kStoredImplicitTls) stored = kStoredStartTls;
+  // The usual port of the new choice, unless the user typed a port of their own (a new
+  // record starts with 0).
+  const QString port = edSMTPPort->text().trimmed();
+  const QString otherUsual = implicitTls ? "587" : "465";
+  if (port.isEmpty() || port == "0" || port == otherUsual) edSMTPPort->setText(implicitTls ? "465" : "587");
 }
 
 void TfrmAccounts::closeEvent(QCloseEvent* event) {

@@ -68,6 +68,8 @@ class TfrmAccounts : public QDialog {
   void ReloadAndShowFirst();
   bool HasCurrent() const;
   void StoreAuthChoice();
+  // Keeps the stored encryption in step with the box and suggests the choice's usual port.
+  void StoreEncryptionChoice();
 
   bool showing_ = false;  // fields are being filled from the record
 };

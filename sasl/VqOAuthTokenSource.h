@@ -1,7 +1,8 @@
 #pragma once
+// Where the OAuth mechanisms get the mailbox and a current access token from. The account
+// layer implements it (token store, renewal); the mechanisms only ask.
 #include <string>
 
-// Where an OAuth mechanism gets its mailbox and bearer token from.
 class TVqOAuthTokenSource {
  public:
   virtual ~TVqOAuthTokenSource() = default;

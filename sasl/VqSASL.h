@@ -39,6 +39,11 @@ class TVqSASL {
   virtual bool CanStart() const { return true; }
   // Whether names (upper case, as the server announced them) hold this mechanism's name.
   virtual bool IsAdvertised(const std::vector<std::string>& names) const;
+  // Whether the mechanism logs in with a token instead of a password. An account that logs
+  // in with a token never falls back to its password.
+  virtual bool IsTokenLogin() const { return false; }
+  // Our own explanation of the server's last refusal, empty when the reply says it all.
+  virtual std::string RefusalExplanation() const { return {}; }
   // The registered name, such as "PLAIN".
   virtual std::string MechanismName() const { return {}; }
 

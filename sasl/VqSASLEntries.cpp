@@ -76,6 +76,28 @@ std::vector<std::string> TVqSASLEntries::AdvertisedMechanisms(const std::vector<
   return names;
 }
 
+namespace {
+
+std::string NoTokenMechanismText(const std::vector<std::string>& advertised) {
+  std::string offered;
+  for (const std::string& name : advertised) offered += (offered.empty() ? "" : " ") + name;
+  return "Der Server bietet keine Anmeldung per OAuth-Token (XOAUTH2 oder OAUTHBEARER) an, nur: " +
+         (offered.empty() ? std::string("keine Anmeldung") : offered) +
+         ". Dieser Account meldet sich per OAuth an und versucht kein Passwort: bitte Server und Port "
+         "des Accounts prüfen oder die Anmeldung auf Passwort umstellen.";
+}
+
+// The reply as the server wrote it: code, enhanced code and text.
+std::string ReplyAsSent(const TVqReplySMTP& reply) {
+  std::string text = reply.Code();
+  if (reply.EnhancedCode.Available()) text += " " + reply.EnhancedCode.ReplyAsStr();
+  std::string lines = reply.TextWithLineBreaks();
+  while (!lines.empty() && (lines.back() == '\n' || lines.back() == '\r')) lines.pop_back();
+  return lines.empty() ? text : text + " " + lines;
+}
+
+}  // namespace
+
 void TVqSASLEntries::SASLLogin(const std::string& command, const std::string& host, const std::string& service,
                                const std::vector<std::string>& successCodes,
                                const std::vector<std::string>& continueCodes, TVqTCPConnection& client,
@@ -84,24 +106,41 @@ void TVqSASLEntries::SASLLogin(const std::string& command, const std::string& ho
   if (!std::any_of(entries_.begin(), entries_.end(), [](const auto& entry) { return entry->sasl_; }))
     throw EVqSASLMechNeeded("Need SASL mechanisms to login with it!!");
 
+  // A list with a token mechanism that can start belongs to an account that logs in with a
+  // token: its password mechanisms are never tried.
+  const bool tokenOnly = std::any_of(entries_.begin(), entries_.end(), [](const auto& entry) {
+    return entry->sasl_ && entry->sasl_->IsTokenLogin() && entry->sasl_->CanStart();
+  });
+
   // The entry added last is tried first; a mechanism in several entries is tried once.
   const std::vector<std::string> advertised = AdvertisedMechanisms(capabilities, capabilityKeyword);
   std::vector<TVqSASL*> candidates;
   for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
     TVqSASL* sasl = (*entry)->sasl_;
-    if (sasl && sasl->IsAdvertised(advertised) && std::find(candidates.begin(), candidates.end(), sasl) == candidates.end())
+    if (sasl && (!tokenOnly || sasl->IsTokenLogin()) && sasl->IsAdvertised(advertised) &&
+        std::find(candidates.begin(), candidates.end(), sasl) == candidates.end())
       candidates.push_back(sasl);
   }
+  if (candidates.empty() && tokenOnly) throw EVqSASLNoTokenMechanism(NoTokenMechanismText(advertised));
   if (candidates.empty()) throw EVqSASLNotSupported("Doesn't support AUTH or the specified SASL handlers!!");
 
   std::optional<TVqSASLExchange> exchange;
   std::optional<TVqReplySMTP> firstRefusal;
+  std::string firstExplanation;
   for (TVqSASL* sasl : candidates) {
     if (!sasl->CanStart()) continue;
     if (!exchange) exchange.emplace(client, command, host, service, successCodes, continueCodes, canInitialResponse);
     if (exchange->Try(*sasl)) return;
     // The first refusal is the one worth reporting: later ones only say the fallbacks failed too.
-    if (!firstRefusal) firstRefusal.emplace(client.LastReply());
+    if (!firstRefusal) {
+      firstRefusal.emplace(client.LastReply());
+      firstExplanation = sasl->RefusalExplanation();
+    }
+  }
+  if (firstRefusal && !firstExplanation.empty()) {
+    // Our explanation first, the server's own words apart below it.
+    throw EVqSMTPReplyError(firstExplanation + "\r\nAntwort des Servers: " + ReplyAsSent(*firstRefusal),
+                            firstRefusal->CodeNumber(), firstRefusal->EnhancedCode);
   }
   if (firstRefusal) firstRefusal->RaiseAsError();
   throw EVqSASLNotReady("The specified SASL handlers are not ready!!");

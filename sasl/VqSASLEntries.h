@@ -50,9 +50,11 @@ class TVqSASLEntries : public TVqSASLHolder {
                                                        const std::string& keyword);
 
   // Logs in with the first candidate that succeeds: the announced mechanisms that can
-  // start, from the last entry to the first. Returns only on success; otherwise raises
-  // EVqSASLMechNeeded, EVqSASLNotSupported, EVqSASLNotReady or the first failed reply
-  // (EVqSMTPReplyError). A mechanism's or the connection's own error passes through at once.
+  // start, from the last entry to the first; when a token mechanism can start, only the
+  // token mechanisms. Returns only on success; otherwise raises EVqSASLMechNeeded,
+  // EVqSASLNotSupported (EVqSASLNoTokenMechanism), EVqSASLNotReady or the first failed reply
+  // (EVqSMTPReplyError, led by the mechanism's explanation when it has one). A mechanism's
+  // or the connection's own error passes through at once.
   void SASLLogin(const std::string& command, const std::string& host, const std::string& service,
                  const std::vector<std::string>& successCodes, const std::vector<std::string>& continueCodes,
                  TVqTCPConnection& client, const std::vector<std::string>& capabilities,

@@ -8,6 +8,8 @@ VQ_DECLARE_EXCEPTION(EVqSASLNotSupported, EVqSASLException);
 VQ_DECLARE_EXCEPTION(EVqSASLNotReady, EVqSASLException);
 // The server kept asking for more after more rounds than any mechanism needs (German text).
 VQ_DECLARE_EXCEPTION(EVqSASLTooManyRounds, EVqSASLException);
+// An account that logs in with a token met a server that offers no token mechanism.
+VQ_DECLARE_EXCEPTION(EVqSASLNoTokenMechanism, EVqSASLNotSupported);
 
 VQ_DECLARE_EXCEPTION(EVqUserPassProviderUnassigned, EVqException);
 VQ_DECLARE_EXCEPTION(EVqFIPSAlgorithmNotAllowed, EVqException);

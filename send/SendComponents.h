@@ -15,6 +15,8 @@ struct TSendComponents {
   TVqMessage Message;
   // Declared after SMTP so that they go first: a mechanism leaving takes its list entry along.
   std::unique_ptr<TVqUserPassProvider> userPass;
+  // Set for an account that logs in with an OAuth token: its token mechanisms go first
+  // and no password is tried.
   std::unique_ptr<TVqOAuthTokenSource> oauth;
   std::vector<std::unique_ptr<TVqSASL>> mechanisms;
 };

@@ -10,6 +10,7 @@
 #include "platform/UserInterface.h"
 #include "sasl/VqSASLCRAM.h"
 #include "sasl/VqSASLLogin.h"
+#include "sasl/VqSASLOAuth.h"
 #include "sasl/VqSASLOneTime.h"
 #include "sasl/VqSASLPlain.h"
 #include "sasl/VqSASLSingleResponse.h"
@@ -20,6 +21,7 @@
 #include "accounts/PasswordCommand.h"
 #include "send/OAuthTokenSource.h"
 #include "send/SendLog.h"
+#include "smtp/TlsMode.h"
 #include "smtp/connection/VqIOHandlerSocket.h"
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
 
@@ -64,6 +66,9 @@ void ConnectEvents(TVqSMTP& smtp) {
       Progress("Sende ... (" + std::to_string(count) + " Bytes gesendet)");
     }
   };
+  smtp.OnPlainTextGreeting = [](TVqComponent*) {
+    LogLine("    SMTP.TLS : Server antwortet unverschlüsselt, weiter mit STARTTLS");
+  };
   smtp.OnWorkEnd = [](TVqComponent*, TWorkMode) {
     RunFlags.sentOk = true;
     RunFlags.transferFinished = true;
@@ -94,16 +99,40 @@ void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account) {
 }
 
 template <class Mechanism>
-void AddMechanism(TSendComponents& c, bool withCredentials) {
+Mechanism* AddMechanism(TSendComponents& c, bool withCredentials) {
   auto mechanism = std::make_unique<Mechanism>();
+  Mechanism* added = mechanism.get();
   if constexpr (std::is_base_of_v<TVqSASLUserPass, Mechanism>) {
     if (withCredentials) mechanism->SetUserPassProvider(c.userPass.get());
   }
-  c.SMTP.SASLMechanisms.Add(mechanism.get());
+  if constexpr (std::is_base_of_v<TVqSASLOAuth, Mechanism>) mechanism->SetTokenSource(c.oauth.get());
+  c.SMTP.SASLMechanisms.Add(added);
   c.mechanisms.push_back(std::move(mechanism));
+  return added;
 }
 
-// Settings 7 to 12: a new verifying TLS handler, the login helpers, STARTTLS required.
+// Added last, so tried first: OAUTHBEARER, then XOAUTH2 (the only one some providers offer).
+void AddTokenMechanisms(TSendComponents& c, const TMailAccount& account) {
+  AddMechanism<TVqSASLXOAuth2>(c, true);
+  AddMechanism<TVqSASLOAuthBearer>(c, true)->Port = account.SMTPPort;
+  // A token login goes through the mechanism list whatever the account's password login says.
+  c.SMTP.AuthType = satSASL;
+}
+
+// TLS from the first byte or STARTTLS, as the account's encryption and port ask.
+void ConfigureTlsMode(TVqSMTP& smtp, const TMailAccount& account) {
+  if (ChooseTlsMode(account.Encryption, account.SMTPPort) == TVqTlsMode::ImplicitTls) {
+    LogLine(account.SMTPPort == kImplicitTlsPort ? "   SMTP.TLS : Implizites TLS (Port 465)"
+                                                  : "   SMTP.TLS : Implizites TLS (Verschlüsselung SSL/TLS)");
+    smtp.SetUseTLS(utUseImplicitTLS);
+  } else {
+    smtp.SetUseTLS(utUseRequireTLS);
+  }
+  // Changing the mode may have moved the port to the mode's usual one.
+  smtp.SetPort(account.SMTPPort);
+}
+
+// Settings 7 to 12: a new verifying TLS handler, the login helpers, the TLS mode.
 void ConfigureTransport(TSendComponents& c, const TMailAccount& account) {
   auto tls = std::make_unique<TVqSSLIOHandlerSocketOpenSSL>();
   tls->MaxLineAction = maException;
@@ -130,10 +159,10 @@ void ConfigureTransport(TSendComponents& c, const TMailAccount& account) {
   AddMechanism<TVqSASLExternal>(c, false);
   AddMechanism<TVqSASLLogin>(c, true);
   AddMechanism<TVqSASLPlain>(c, true);
+  if (c.oauth) AddTokenMechanisms(c, account);
 
-  c.SMTP.SetUseTLS(utUseRequireTLS);
+  ConfigureTlsMode(c.SMTP, account);
   c.SMTP.UseEhlo = true;
-  c.SMTP.SetPort(account.SMTPPort);
 }
 
 void ReportFailure(const std::string& message) {

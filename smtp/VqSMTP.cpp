@@ -2,14 +2,40 @@
 
 #include "platform/AsciiText.h"
 #include "platform/ScopeGuard.h"
+#include "smtp/connection/VqSSLErrors.h"
 #include "smtp/connection/VqSSLIOHandlerSocketBase.h"
+
+void TVqSMTP::ConnectWithTlsFallback() {
+  PrepareTLS();
+  try {
+    Connect();
+  } catch (const EVqOSSLPlainTextPeer&) {
+    if (UseTLS() != utUseImplicitTLS) throw;
+    if (OnPlainTextGreeting) OnPlainTextGreeting(this);
+    // The failed handshake left the first connection unusable: STARTTLS starts afresh,
+    // on the same port (changing the mode would move a port of 465 to 25).
+    const int32_t port = Port();
+    SetUseTLS(utUseRequireTLS);
+    SetPort(port);
+    PrepareTLS();
+    Connect();
+  }
+}
 
 void TVqSMTP::ConnectAndGreet() {
   loggedIn_ = false;
-  PrepareTLS();
-  Connect();
+  ConnectWithTlsFallback();
   TScopeFailureGuard closeOnFailure([this] { QuitAndClose(false); });
-  ReadReply(220);
+  try {
+    ReadReply(220);
+  } catch (const EVqReplyTooSlow&) {
+    throw;  // the server did speak, only too slowly
+  } catch (const EVqReadTimeout&) {
+    if (UseTLS() == utUseImplicitTLS) throw;
+    throw EVqSMTPNoGreeting(
+        "Der Server hat nicht geantwortet. Vermutlich erwartet er TLS vom ersten Byte an: bitte im Account "
+        "unter Verschlüsselung „SSL/TLS“ wählen (üblich bei Port 465).");
+  }
   SendHello();
 }
 

@@ -17,6 +17,8 @@ VQ_DECLARE_EXCEPTION(EVqOSSLCreatingSessionError, EVqOSSLUnderlyingCryptoError);
 VQ_DECLARE_EXCEPTION(EVqOSSLDataBindingError, EVqOSSLUnderlyingCryptoError);      // "Error binding data to SSL socket."
 VQ_DECLARE_EXCEPTION(EVqOSSLFDSetError, EVqOSSLUnderlyingCryptoError);            // "Error setting File Descriptor for SSL"
 VQ_DECLARE_EXCEPTION(EVqOSSLConnectError, EVqOSSLUnderlyingCryptoError);          // "Error connecting with SSL."
+// The handshake failed because the peer greeted in clear (a plain SMTP server on that port).
+VQ_DECLARE_EXCEPTION(EVqOSSLPlainTextPeer, EVqOSSLConnectError);
 
 // The library's first queued error as text (at most 159 characters), or empty.
 std::string VqSSLQueuedErrorText();

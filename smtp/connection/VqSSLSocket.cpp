@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 
@@ -39,6 +40,17 @@ bool ReadableBeforeDeadline(Channel& channel) {
   }
 }
 
+// Enough of the peer's first bytes to tell "220 " or "421-" from a TLS record header.
+constexpr size_t kSeenBytes = 4;
+
+// A server that speaks SMTP in clear starts with a reply: three digits, then a blank or a
+// hyphen. No TLS record starts so (its first byte, the content type, is 20 to 24).
+bool LooksLikeSmtpReply(const std::string& bytes) {
+  return bytes.size() == kSeenBytes && std::isdigit(static_cast<unsigned char>(bytes[0])) &&
+         std::isdigit(static_cast<unsigned char>(bytes[1])) && std::isdigit(static_cast<unsigned char>(bytes[2])) &&
+         (bytes[3] == ' ' || bytes[3] == '-');
+}
+
 int ChannelRead(BIO* bio, char* buffer, int size) {
   auto* channel = static_cast<Channel*>(BIO_get_data(bio));
   if (!ReadableBeforeDeadline(*channel)) {
@@ -50,6 +62,8 @@ int ChannelRead(BIO* bio, char* buffer, int size) {
     result = recv(channel->handle, buffer, size, 0);
   } while (result < 0 && errno == EINTR);
   channel->lastErrno = result < 0 ? errno : 0;
+  if (result > 0 && channel->firstBytes.size() < kSeenBytes)
+    channel->firstBytes.append(buffer, std::min<size_t>(kSeenBytes - channel->firstBytes.size(), result));
   return static_cast<int>(result);
 }
 
@@ -88,7 +102,7 @@ BIO_METHOD* ChannelMethod() {
 
 }  // namespace
 
-TVqSSLSocket::TVqSSLSocket(SSL_CTX* context, int socketHandle, void* appData) : channel_{socketHandle, 0} {
+TVqSSLSocket::TVqSSLSocket(SSL_CTX* context, int socketHandle, void* appData) : channel_{socketHandle, 0, {}} {
   ERR_clear_error();
   ssl_ = SSL_new(context);
   if (ssl_ == nullptr) VqRaiseSSLStepError<EVqOSSLCreatingSessionError>("Error creating SSL session.");
@@ -127,6 +141,8 @@ void TVqSSLSocket::Connect(const std::string& host, TVqIPVersion ipVersion) {
   int result = SSL_connect(ssl_);
   if (result == 1) return;
   NoteFailure(result);
+  if (LooksLikeSmtpReply(channel_.firstBytes))
+    throw EVqOSSLPlainTextPeer("Error connecting with SSL.\r\nThe server answered in plain text, not with TLS.");
   std::string reason = lastErrorText_;
   long verified = SSL_get_verify_result(ssl_);
   if (verified != X509_V_OK) reason += " (" + std::string(X509_verify_cert_error_string(verified)) + ")";

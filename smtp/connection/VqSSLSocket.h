@@ -21,7 +21,8 @@ class TVqSSLSocket {
 
   // The client handshake. The certificate must be issued for host (a DNS name, also sent
   // as SNI, or a literal address). Raises EVqOSSLConnectError with the library's reason
-  // and, for a refused certificate, the verification's reason.
+  // and, for a refused certificate, the verification's reason; EVqOSSLPlainTextPeer when
+  // the peer answered with an SMTP reply in clear instead of a TLS record.
   void Connect(const std::string& host, TVqIPVersion ipVersion);
 
   // A count, 0 when the peer closed the TLS connection, -1 on error (see LastError...).
@@ -47,6 +48,7 @@ class TVqSSLSocket {
     int handle;
     int lastErrno;
     std::optional<std::chrono::steady_clock::time_point> deadline = {};
+    std::string firstBytes;  // the first bytes the peer sent, kept to recognise a plain-text peer
   };
 
  private:

@@ -64,7 +64,8 @@ TEST_F(AccountsDialogTest, ShownInViewModeOnTheFirstAccount) {
   EXPECT_FALSE(dialog.grpSettings->isEnabled());
   EXPECT_FALSE(dialog.cmdSaveAccount->isEnabled());
   EXPECT_TRUE(dialog.listAccounts->isEnabled());
-  EXPECT_TRUE(dialog.comboEncryption->isHidden());
+  EXPECT_FALSE(dialog.comboEncryption->isHidden());
+  EXPECT_EQ(dialog.comboEncryption->currentText().toStdString(), "STARTTLS (Standard, meist Port 587)");
 
   dialog.listAccounts->setCurrentRow(1);
   EXPECT_EQ(dialog.CurrentAccount, 1);
@@ -160,6 +161,39 @@ TEST_F(AccountsDialogTest, EditingGoesStraightIntoTheRecord) {
   Dialog().edSMTPPass2->setText("anders");  // the repetition is no field of the record
   EXPECT_EQ(AccountTable[1].SMTPPass, "neu");
   EXPECT_EQ(AccountTable[0].SMTPPort, 25);
+}
+
+TEST_F(AccountsDialogTest, EncryptionChoiceKeepsOldValuesAndSuggestsThePort) {
+  // Stored 0 ("Keine" of older files) and 2 both show STARTTLS; 1 shows SSL/TLS.
+  for (int32_t stored : {0, 1, 2, 7}) {
+    AccountTable[1].Encryption = stored;
+    Dialog().listAccounts->setCurrentRow(0);
+    Dialog().listAccounts->setCurrentRow(1);
+    EXPECT_EQ(Dialog().comboEncryption->currentIndex(), stored == 1 ? 1 : 0) << stored;
+    EXPECT_EQ(AccountTable[1].Encryption, stored);  // showing changes nothing
+  }
+  AccountTable[1].Encryption = 0;
+  Dialog().listAccounts->setCurrentRow(0);
+  Dialog().listAccounts->setCurrentRow(1);
+  Dialog().cmdEdAccount->click();
+  struct Step {
+    int choice;
+    const char* portBefore;
+    int32_t stored;
+    const char* portAfter;
+  };
+  const Step steps[] = {
+      {1, "587", 1, "465"},   // the other usual port follows the choice
+      {0, "465", 2, "587"},
+      {1, "", 1, "465"},      // so does an empty field
+      {0, "2525", 2, "2525"}, // a port of the user's own stays
+  };
+  for (const Step& step : steps) {
+    Dialog().edSMTPPort->setText(step.portBefore);
+    Dialog().comboEncryption->setCurrentIndex(step.choice);
+    EXPECT_EQ(AccountTable[1].Encryption, step.stored) << step.portBefore;
+    EXPECT_EQ(Dialog().edSMTPPort->text().toStdString(), step.portAfter);
+  }
 }
 
 TEST_F(AccountsDialogTest, DeleteAsksFirst) {

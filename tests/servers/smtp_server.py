@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """Local SMTP server for tests and the demonstration run.
 
-STARTTLS is required before anything but EHLO/NOOP/QUIT, AUTH is required before
-MAIL, and only the given user and password are accepted (PLAIN, LOGIN, CRAM-MD5;
---mechanisms chooses which are offered). Each message goes to OUTPUT/message-NNNNNN.eml
+STARTTLS is required before anything but EHLO/NOOP/QUIT (with --implicit-tls the whole
+connection is TLS from the first byte instead, port-465 style, and STARTTLS is not offered),
+AUTH is required before MAIL, and only the given user and password are accepted (PLAIN,
+LOGIN, CRAM-MD5; --mechanisms chooses which are offered). XOAUTH2 and OAUTHBEARER, when
+offered, accept only the given user with --oauth-token (or $VQ_TEST_OAUTH_TOKEN); another
+token gets the base64 JSON error challenge and, after the client's answer to it, "535 5.7.8
+Authentication credentials invalid". Each message goes to OUTPUT/message-NNNNNN.eml
 as received (dot-unstuffing undone, CRLF line ends) with its envelope in
 OUTPUT/message-NNNNNN.json, written after the .eml. Binds 127.0.0.1 only.
 
@@ -18,10 +22,13 @@ SIGTERM or SIGINT stops it.
 
     /usr/bin/python3 smtp_server.py --cert server.crt --key server.key \
         --output DIR --user tester --password secret [--port 0] [--ready-file FILE]
+        [--implicit-tls] [--mechanisms PLAIN,XOAUTH2,OAUTHBEARER --oauth-token TOKEN]
 """
 
 import argparse
 import asyncio
+import base64
+import binascii
 import hashlib
 import hmac
 import json
@@ -36,7 +43,33 @@ import time
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
-MECHANISMS = ("PLAIN", "LOGIN", "CRAM-MD5")
+MECHANISMS = ("PLAIN", "LOGIN", "CRAM-MD5", "XOAUTH2", "OAUTHBEARER")
+DEFAULT_MECHANISMS = ("PLAIN", "LOGIN", "CRAM-MD5")
+
+# What the providers send as the error challenge for a refused token.
+TOKEN_ERRORS = {
+    "XOAUTH2": {"status": "401", "schemes": "bearer", "scope": "https://mail.example.org/"},
+    "OAUTHBEARER": {"status": "invalid_token", "scope": "smtp",
+                    "openid-configuration": "https://auth.example.org/.well-known/openid-configuration"},
+}
+# The client's answer to the error challenge: an empty line for XOAUTH2, a single ^A for
+# OAUTHBEARER (RFC 7628, 3.2.3).
+TOKEN_ERROR_ACKNOWLEDGEMENTS = {"XOAUTH2": b"", "OAUTHBEARER": b"\x01"}
+
+
+def parse_xoauth2(message):
+    fields = dict(f.split(b"=", 1) for f in message.split(b"\x01") if b"=" in f)
+    return fields.get(b"user"), fields.get(b"auth")
+
+
+def parse_oauthbearer(message):
+    gs2, _, rest = message.partition(b"\x01")
+    parts = gs2.split(b",")
+    if len(parts) < 3 or parts[0] != b"n" or not parts[1].startswith(b"a="):
+        return None, None
+    user = parts[1][2:].replace(b"=2C", b",").replace(b"=3D", b"=")
+    fields = dict(f.split(b"=", 1) for f in rest.split(b"\x01") if b"=" in f)
+    return user, fields.get(b"auth")
 
 
 def write_atomically(path, data):
@@ -54,10 +87,11 @@ def verdict(accepted):
 class MailStore:
     """Saves each accepted message with its envelope; checks the one account."""
 
-    def __init__(self, output, user, password):
+    def __init__(self, output, user, password, token):
         self.output = output
         self.user = user.encode()
         self.password = password.encode()
+        self.token = token.encode()
         self.count = 0
 
     def credentials_match(self, user, password):
@@ -78,6 +112,36 @@ class MailStore:
         expected = hmac.new(self.password, challenge.encode(), hashlib.md5).hexdigest().encode()
         return verdict(hmac.compare_digest(user, self.user) & hmac.compare_digest(digest, expected))
 
+    async def token_login(self, server, args, mechanism, parse):
+        if len(args) > 1:
+            message = args[1].encode()
+            try:
+                message = base64.b64decode(message, validate=True)
+            except binascii.Error:
+                return AuthResult(success=False, handled=False, message="501 5.5.2 Can't decode base64")
+        else:
+            message = await server.challenge_auth("")
+            if not isinstance(message, bytes):
+                return AuthResult(success=False, handled=True)
+        user, auth = parse(message)
+        expected = b"Bearer " + self.token
+        if self.token and user is not None and auth is not None and \
+                hmac.compare_digest(user, self.user) & hmac.compare_digest(auth, expected):
+            return AuthResult(success=True, handled=False, auth_data=mechanism)
+        answer = await server.challenge_auth(json.dumps(TOKEN_ERRORS[mechanism]))
+        if not isinstance(answer, bytes):
+            return AuthResult(success=False, handled=True)
+        if answer != TOKEN_ERROR_ACKNOWLEDGEMENTS[mechanism]:
+            return AuthResult(success=False, handled=False,
+                              message="501 5.5.2 Unexpected answer to the error challenge")
+        return verdict(False)
+
+    async def auth_XOAUTH2(self, server, args):
+        return await self.token_login(server, args, "XOAUTH2", parse_xoauth2)
+
+    async def auth_OAUTHBEARER(self, server, args):
+        return await self.token_login(server, args, "OAUTHBEARER", parse_oauthbearer)
+
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
         base = os.path.join(self.output, "message-%06d" % self.count)
@@ -87,6 +151,7 @@ class MailStore:
             "rcpt_tos": envelope.rcpt_tos,
             "mail_options": envelope.mail_options,
             "rcpt_options": envelope.rcpt_options,
+            "auth_mechanism": session.auth_data if isinstance(session.auth_data, str) else "",
         }
         write_atomically(base + ".json", json.dumps(side, indent=1).encode())
         return "250 2.0.0 Message accepted for delivery"
@@ -99,8 +164,8 @@ class DeliveryLimitsStore(MailStore):
     """MailStore with the per-recipient options: PIPELINING, refused addresses, and the
     count of mails on the connection that LimitedSMTP checks."""
 
-    def __init__(self, output, user, password, pipelining, refused):
-        super().__init__(output, user, password)
+    def __init__(self, output, user, password, token, pipelining, refused):
+        super().__init__(output, user, password, token)
         self.pipelining = pipelining
         self.refused = {address.lower() for address in refused}
 
@@ -161,8 +226,12 @@ def parse_arguments():
     parser.add_argument("--output", required=True, help="directory for received messages")
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
-    parser.add_argument("--mechanisms", default=",".join(MECHANISMS),
+    parser.add_argument("--mechanisms", default=",".join(DEFAULT_MECHANISMS),
                         help="comma-separated subset of " + ", ".join(MECHANISMS))
+    parser.add_argument("--implicit-tls", action="store_true",
+                        help="TLS from the first byte (port-465 style) instead of STARTTLS")
+    parser.add_argument("--oauth-token", default=os.environ.get("VQ_TEST_OAUTH_TOKEN", ""),
+                        help="the one access token XOAUTH2 and OAUTHBEARER accept")
     parser.add_argument("--ready-file", help="gets the port once the server listens")
     parser.add_argument("--verbose", action="store_true", help="log the dialogue to stderr")
     add_delivery_limit_arguments(parser)
@@ -180,12 +249,15 @@ async def serve(arguments):
     tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     tls.load_cert_chain(arguments.cert, arguments.key)
     store = DeliveryLimitsStore(arguments.output, arguments.user, arguments.password,
-                                arguments.pipelining, arguments.refuse)
+                                arguments.oauth_token, arguments.pipelining, arguments.refuse)
     loop = asyncio.get_running_loop()
+    implicit = arguments.implicit_tls
 
     def session():
-        return LimitedSMTP(store, hostname="localhost", tls_context=tls, require_starttls=True,
-                    auth_required=True, auth_require_tls=True, authenticator=store.authenticator,
+        # Under implicit TLS the transport is encrypted already: no STARTTLS to offer or require.
+        return LimitedSMTP(store, hostname="localhost", tls_context=None if implicit else tls,
+                    require_starttls=not implicit, auth_required=True, auth_require_tls=not implicit,
+                    authenticator=store.authenticator,
                     auth_exclude_mechanism=[m for m in MECHANISMS if m not in arguments.offered],
                     data_size_limit=arguments.size_limit, loop=loop,
                     mails_per_connection=arguments.mails_per_connection)
@@ -193,7 +265,7 @@ async def serve(arguments):
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", arguments.port))
-    server = await loop.create_server(session, sock=listener)
+    server = await loop.create_server(session, sock=listener, ssl=tls if implicit else None)
     port = listener.getsockname()[1]
 
     stopped = asyncio.Event()

@@ -12,6 +12,10 @@ using ::testing::StartsWith;
 
 namespace {
 
+constexpr const char* kNoGreeting =
+    "Der Server hat nicht geantwortet. Vermutlich erwartet er TLS vom ersten Byte an: bitte im Account unter "
+    "Verschlüsselung „SSL/TLS“ wählen (üblich bei Port 465).";
+
 TEST_F(SmtpTest, ConnectRefusals) {
   Start(ServerScript::Happy());
   smtp.SetHost("");
@@ -38,7 +42,8 @@ TEST_F(SmtpTest, GreetingFailuresCloseWithoutQuit) {
       {"greeting refused", ServerScript().Send("554 5.3.2 go away").Stall(std::chrono::seconds(2)),
        "go away\r\n"},
       {"closed before greeting", ServerScript().Close(), "Connection Closed Gracefully.", true},
-      {"silent server", ServerScript().Stall(std::chrono::seconds(2)), "Read timed out."},
+      // Without a greeting the likeliest cause is a port that waits for TLS from the first byte.
+      {"silent server", ServerScript().Stall(std::chrono::seconds(2)), kNoGreeting},
       {"no reply code", ServerScript().Send("hello world\r\n220 ok").Stall(std::chrono::seconds(2)),
        "Reply Code is not valid: hell"},
       {"line too long", ServerScript().SendLongLine(16384, "220 ").Stall(std::chrono::seconds(2)),
@@ -65,7 +70,7 @@ TEST_F(SmtpTest, GreetingFailuresCloseWithoutQuit) {
 TEST_F(SmtpTest, SilentServerTimesOutAfterReadTimeout) {
   Start(ServerScript().Stall(), 400);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(MessageOf<EVqReadTimeout>([&] { smtp.ConnectAndGreet(); }), "Read timed out.");
+  EXPECT_EQ(MessageOf<EVqReadTimeout>([&] { smtp.ConnectAndGreet(); }), kNoGreeting);
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(400));
 }

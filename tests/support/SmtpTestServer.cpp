@@ -73,6 +73,12 @@ SmtpTestServer::SmtpTestServer(SmtpTestServerOptions options) : options_(std::mo
       "--cert", options_.certificate.certFile, "--key", options_.certificate.keyFile,
       "--output", outputDir_, "--user", options_.user, "--password", options_.password,
       "--mechanisms", Join(options_.mechanisms, ","), "--ready-file", readyFile};
+  if (options_.implicitTls)
+    arguments.push_back("--implicit-tls");
+  if (!options_.oauthToken.empty()) {
+    arguments.push_back("--oauth-token");
+    arguments.push_back(options_.oauthToken);
+  }
   for (std::string& argument : DeliveryLimitArguments(options_))
     arguments.push_back(std::move(argument));
   std::vector<char*> argv;
@@ -154,6 +160,7 @@ std::vector<StoredMail> SmtpTestServer::Messages() const
     mail.content = ReadFile(mail.file);
     mail.sender = JsonStringValue(json, "mail_from").value_or("");
     mail.recipients = JsonStringArray(json, "rcpt_tos").value_or(std::vector<std::string>{});
+    mail.authMechanism = JsonStringValue(json, "auth_mechanism").value_or("");
     mails.push_back(std::move(mail));
   }
   return mails;

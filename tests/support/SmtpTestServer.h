@@ -2,8 +2,8 @@
 // The real STARTTLS server for end-to-end tests: tests/servers/smtp_server.py (Debian's
 // aiosmtpd under /usr/bin/python3) on 127.0.0.1 and a free port, started by the
 // constructor (which waits until it listens) and stopped by the destructor.
-// STARTTLS is required, then AUTH with the one account of the options; every message
-// is stored. Clients must trust the test CA: TestPki::Get().TrustInEnvironment().
+// STARTTLS is required (or, with implicitTls, TLS from the first byte), then AUTH with the
+// one account of the options; every message is stored. Clients must trust the test CA: TestPki::Get().TrustInEnvironment().
 //
 //   SmtpTestServer server;                      // user "tester", password kPassword
 //   ... send through 127.0.0.1:server.Port() or localhost:server.Port() ...
@@ -24,8 +24,18 @@ struct SmtpTestServerOptions
 
   std::string user = kUser;
   std::string password = kPassword;
-  std::vector<std::string> mechanisms = {"PLAIN", "LOGIN", "CRAM-MD5"};  // offered after STARTTLS
+  std::vector<std::string> mechanisms = {"PLAIN", "LOGIN", "CRAM-MD5"};  // offered after STARTTLS; also XOAUTH2, OAUTHBEARER
   TestCertificate certificate;  // empty: the test PKI's server certificate
+  std::string oauthToken;    // the one token XOAUTH2 and OAUTHBEARER accept for user
+  bool implicitTls = false;  // TLS from the first byte (port-465 style) instead of STARTTLS
+
+  // A server that speaks TLS from the first byte, otherwise the defaults.
+  static SmtpTestServerOptions ImplicitTls()
+  {
+    SmtpTestServerOptions options;
+    options.implicitTls = true;
+    return options;
+  }
 
   // For per-recipient runs:
   bool pipelining = false;               // announce PIPELINING after STARTTLS
@@ -40,6 +50,7 @@ struct StoredMail
   std::string content;                  // the message as received (dots unstuffed, CRLF)
   std::string sender;                   // envelope MAIL FROM address
   std::vector<std::string> recipients;  // envelope RCPT TO addresses in order
+  std::string authMechanism;            // XOAUTH2 or OAUTHBEARER after a token login, else empty
 };
 
 class SmtpTestServer
