@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -98,13 +99,19 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
   throw EOAuthError("Die Anmeldung im Browser wurde nicht rechtzeitig abgeschlossen. Bitte erneut \"Anmelden …\" wählen.");
 }
 
+// Waits until fd is readable; throws at the deadline or when the cancel event fires first.
+void AwaitReadable(int fd, int cancelEvent, std::chrono::steady_clock::time_point deadline) {
+  pollfd ready[2] = {{fd, POLLIN, 0}, {cancelEvent, POLLIN, 0}};
+  if (poll(ready, 2, MillisecondsUntil(deadline)) <= 0) TimedOut();
+  if (ready[1].revents != 0) throw EOAuthCancelled();
+}
+
 // The request head of one browser connection, read until the deadline.
-std::string ReadRequest(int client, std::chrono::steady_clock::time_point deadline) {
+std::string ReadRequest(int client, int cancelEvent, std::chrono::steady_clock::time_point deadline) {
   std::string request;
   char buffer[2048];
   while (request.find("\r\n\r\n") == std::string::npos && request.size() < kMaxRequestBytes) {
-    pollfd ready{client, POLLIN, 0};
-    if (poll(&ready, 1, MillisecondsUntil(deadline)) <= 0) TimedOut();
+    AwaitReadable(client, cancelEvent, deadline);
     const ssize_t got = recv(client, buffer, sizeof buffer, 0);
     if (got <= 0) break;
     request.append(buffer, static_cast<size_t>(got));
@@ -127,10 +134,16 @@ std::string PkceChallenge(const std::string& verifier) {
 }
 
 TOAuthBrowserLogin::TOAuthBrowserLogin(TOAuthSettings settings, int32_t timeoutMs)
-    : grants_(settings, timeoutMs), settings_(std::move(settings)) {}
+    : grants_(settings, timeoutMs), settings_(std::move(settings)), cancelEvent_(eventfd(0, EFD_CLOEXEC)) {}
 
 TOAuthBrowserLogin::~TOAuthBrowserLogin() {
   if (listener_ >= 0) close(listener_);
+  if (cancelEvent_ >= 0) close(cancelEvent_);
+}
+
+void TOAuthBrowserLogin::Cancel() {
+  const uint64_t one = 1;
+  (void)!write(cancelEvent_, &one, sizeof one);
 }
 
 std::string TOAuthBrowserLogin::BeginAuthorization() {
@@ -160,12 +173,11 @@ std::string TOAuthBrowserLogin::BeginAuthorization() {
 
 std::string TOAuthBrowserLogin::AwaitCode(std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    pollfd ready{listener_, POLLIN, 0};
-    if (poll(&ready, 1, MillisecondsUntil(deadline)) <= 0) TimedOut();
+    AwaitReadable(listener_, cancelEvent_, deadline);
     const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
     TSocketCloser closer{client};
-    const auto query = QueryOf(ReadRequest(client, deadline));
+    const auto query = QueryOf(ReadRequest(client, cancelEvent_, deadline));
     auto value = [&](const char* name) {
       auto found = query.find(name);
       return found == query.end() ? std::string() : found->second;

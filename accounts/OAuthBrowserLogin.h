@@ -2,7 +2,8 @@
 // The sign-in of a person in the browser: authorization code with PKCE (RFC 7636, S256),
 // the redirect received on a loopback port of 127.0.0.1. The caller opens the URL of
 // BeginAuthorization() in the browser; CompleteAuthorization() waits for the redirect
-// and redeems the code. A redirect whose state differs is refused.
+// and redeems the code. A redirect whose state differs is refused. Cancel() ends that wait
+// from another thread (the window's cancel button).
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,9 @@ class TOAuthBrowserLogin {
   // Waits until the browser is redirected back, at most until the deadline; then
   // exchanges the code for tokens. Throws EOAuthError naming the cause.
   TOAuthTokens CompleteAuthorization(std::chrono::steady_clock::time_point deadline);
+  // Makes a waiting (or the next) CompleteAuthorization() throw EOAuthCancelled at once.
+  // Safe to call from any thread while the object lives.
+  void Cancel();
 
  private:
   std::string AwaitCode(std::chrono::steady_clock::time_point deadline);
@@ -28,9 +32,16 @@ class TOAuthBrowserLogin {
   TOAuthGrants grants_;
   TOAuthSettings settings_;
   int listener_ = -1;
+  int cancelEvent_ = -1;  // an eventfd that Cancel() makes readable
   std::string redirectUri_;
   std::string state_;
   std::string verifier_;
+};
+
+// The sign-in in the browser was called off by the person; no error to show.
+class EOAuthCancelled : public EOAuthError {
+ public:
+  EOAuthCancelled() : EOAuthError("Die Anmeldung wurde abgebrochen.") {}
 };
 
 // base64url without padding of SHA-256 of the verifier: the S256 code challenge.

@@ -20,6 +20,7 @@
 #include "platform/ProgramPaths.h"
 #include "platform/UserInterface.h"
 #include "gui/MessageBoxes.h"
+#include "gui/OAuthSignIn.h"
 #include "gui/QtText.h"
 #include "gui/SlotGuard.h"
 #include "gui/WindowLook.h"
@@ -155,8 +156,14 @@ QGroupBox* TfrmAccounts::BuildSettings() {
   add("Passwortwiederholung", edSMTPPass2);
   add("Absender-Realname", edSenderRealname);
   add("Absender-Email", edSenderEmail);
+  grid->addWidget(BuildOAuth(), row++, 0, 1, 2);
   grid->setRowStretch(row, 1);
   return grpSettings;
+}
+
+TOAuthSignInBox* TfrmAccounts::BuildOAuth() {
+  grpOAuth = new TOAuthSignInBox([this] { return HasCurrent() ? &AccountTable[CurrentAccount] : nullptr; }, grpSettings);
+  return grpOAuth;
 }
 
 void TfrmAccounts::SetTabOrder() {
@@ -233,6 +240,7 @@ void TfrmAccounts::ShowAccount(bool editMode) {
   edSenderRealname->setText(ToQ(shown.SenderRealname));
   edSenderEmail->setText(ToQ(shown.SenderEmail));
   comboEncryption->setCurrentIndex(shown.Encryption == kStoredImplicitTls ? kImplicitTlsIndex : kStartTlsIndex);
+  grpOAuth->ShowAccount(shown);
   showing_ = false;
 }
 
@@ -257,6 +265,7 @@ bool TfrmAccounts::ValidateAccount() {
     if (edSMTPPass->text() != edSMTPPass2->text())
       return notice("Die Passwortwiederholung stimmt nicht mit dem Passwort überein.");
   }
+  if (!grpOAuth->Validate()) return false;
   if (edSenderRealname->text().isEmpty()) return plain("Bitte Absendername eingeben.");
   const QString email = edSenderEmail->text();
   if (email.isEmpty()) {
@@ -311,6 +320,7 @@ void TfrmAccounts::cmdEdAccountClick() {
 void TfrmAccounts::cmdSaveAccountClick() {
   if (!EditMode || !ValidateAccount()) return;
   SaveAccounts();
+  grpOAuth->StorePendingTokens(AccountTable[CurrentAccount].Accountname);
   ReloadAndShowFirst();
 }
 

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class TOAuthSignInBox;
 
 class TfrmAccounts : public QDialog {
  public:
@@ -44,6 +45,7 @@ class TfrmAccounts : public QDialog {
   QLineEdit* edSMTPPass2;
   QLineEdit* edSenderRealname;
   QLineEdit* edSenderEmail;
+  TOAuthSignInBox* grpOAuth;  // provider, client and "Anmelden …"
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -53,6 +55,7 @@ class TfrmAccounts : public QDialog {
 
  private:
   QGroupBox* BuildSettings();
+  TOAuthSignInBox* BuildOAuth();
   void SetTabOrder();
   void ConnectEditing();
 

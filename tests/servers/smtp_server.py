@@ -7,7 +7,9 @@ AUTH is required before MAIL, and only the given user and password are accepted 
 LOGIN, CRAM-MD5; --mechanisms chooses which are offered). XOAUTH2 and OAUTHBEARER, when
 offered, accept only the given user with --oauth-token (or $VQ_TEST_OAUTH_TOKEN); another
 token gets the base64 JSON error challenge and, after the client's answer to it, "535 5.7.8
-Authentication credentials invalid". Each message goes to OUTPUT/message-NNNNNN.eml
+Authentication credentials invalid". --oauth-tokens-file FILE accepts, besides, every token
+that is a line of FILE, read anew at each AUTH (the OAuth test server appends each access
+token it issues there). Each message goes to OUTPUT/message-NNNNNN.eml
 as received (dot-unstuffing undone, CRLF line ends) with its envelope in
 OUTPUT/message-NNNNNN.json, written after the .eml. Binds 127.0.0.1 only.
 
@@ -23,6 +25,7 @@ SIGTERM or SIGINT stops it.
     /usr/bin/python3 smtp_server.py --cert server.crt --key server.key \
         --output DIR --user tester --password secret [--port 0] [--ready-file FILE]
         [--implicit-tls] [--mechanisms PLAIN,XOAUTH2,OAUTHBEARER --oauth-token TOKEN]
+        [--oauth-tokens-file FILE]
 """
 
 import argparse
@@ -72,6 +75,17 @@ def parse_oauthbearer(message):
     return user, fields.get(b"auth")
 
 
+def issued_tokens(path):
+    """The tokens listed in the file, one a line; none while it is missing."""
+    if not path:
+        return []
+    try:
+        with open(path, "rb") as listed:
+            return [line.strip() for line in listed if line.strip()]
+    except FileNotFoundError:
+        return []
+
+
 def write_atomically(path, data):
     temporary = path + ".part"
     with open(temporary, "wb") as out:
@@ -92,6 +106,7 @@ class MailStore:
         self.user = user.encode()
         self.password = password.encode()
         self.token = token.encode()
+        self.tokens_file = None  # --oauth-tokens-file
         self.count = 0
 
     def credentials_match(self, user, password):
@@ -124,9 +139,8 @@ class MailStore:
             if not isinstance(message, bytes):
                 return AuthResult(success=False, handled=True)
         user, auth = parse(message)
-        expected = b"Bearer " + self.token
-        if self.token and user is not None and auth is not None and \
-                hmac.compare_digest(user, self.user) & hmac.compare_digest(auth, expected):
+        if user is not None and auth is not None and \
+                hmac.compare_digest(user, self.user) & self.token_accepted(auth):
             return AuthResult(success=True, handled=False, auth_data=mechanism)
         answer = await server.challenge_auth(json.dumps(TOKEN_ERRORS[mechanism]))
         if not isinstance(answer, bytes):
@@ -135,6 +149,11 @@ class MailStore:
             return AuthResult(success=False, handled=False,
                               message="501 5.5.2 Unexpected answer to the error challenge")
         return verdict(False)
+
+    def token_accepted(self, auth):
+        tokens = [self.token] if self.token else []
+        tokens += issued_tokens(self.tokens_file)
+        return any(hmac.compare_digest(auth, b"Bearer " + token) for token in tokens)
 
     async def auth_XOAUTH2(self, server, args):
         return await self.token_login(server, args, "XOAUTH2", parse_xoauth2)
@@ -232,6 +251,8 @@ def parse_arguments():
                         help="TLS from the first byte (port-465 style) instead of STARTTLS")
     parser.add_argument("--oauth-token", default=os.environ.get("VQ_TEST_OAUTH_TOKEN", ""),
                         help="the one access token XOAUTH2 and OAUTHBEARER accept")
+    parser.add_argument("--oauth-tokens-file",
+                        help="also accept every token that is a line of this file (read at each AUTH)")
     parser.add_argument("--ready-file", help="gets the port once the server listens")
     parser.add_argument("--verbose", action="store_true", help="log the dialogue to stderr")
     add_delivery_limit_arguments(parser)
@@ -250,6 +271,7 @@ async def serve(arguments):
     tls.load_cert_chain(arguments.cert, arguments.key)
     store = DeliveryLimitsStore(arguments.output, arguments.user, arguments.password,
                                 arguments.oauth_token, arguments.pipelining, arguments.refuse)
+    store.tokens_file = arguments.oauth_tokens_file
     loop = asyncio.get_running_loop()
     implicit = arguments.implicit_tls
 

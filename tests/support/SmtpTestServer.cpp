@@ -79,6 +79,8 @@ SmtpTestServer::SmtpTestServer(SmtpTestServerOptions options) : options_(std::mo
     arguments.push_back("--oauth-token");
     arguments.push_back(options_.oauthToken);
   }
+  if (!options_.oauthTokensFile.empty())
+    arguments.insert(arguments.end(), {"--oauth-tokens-file", options_.oauthTokensFile});
   for (std::string& argument : DeliveryLimitArguments(options_))
     arguments.push_back(std::move(argument));
   std::vector<char*> argv;

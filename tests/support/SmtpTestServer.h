@@ -28,6 +28,9 @@ struct SmtpTestServerOptions
   TestCertificate certificate;  // empty: the test PKI's server certificate
   std::string oauthToken;    // the one token XOAUTH2 and OAUTHBEARER accept for user
   bool implicitTls = false;  // TLS from the first byte (port-465 style) instead of STARTTLS
+  // Also accept every token listed in this file, one a line, read anew at each AUTH
+  // (OAuthTestServer::TokensFile(): the tokens the test OAuth provider issued).
+  std::string oauthTokensFile;
 
   // A server that speaks TLS from the first byte, otherwise the defaults.
   static SmtpTestServerOptions ImplicitTls()

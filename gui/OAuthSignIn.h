@@ -1,0 +1,78 @@
+#pragma once
+// The OAuth part of the accounts dialog: provider preset, client, tenant, own endpoints,
+// and "Anmelden …", the sign-in in the system browser (authorization code with PKCE).
+// The core's TOAuthBrowserLogin does the protocol; the wait for the browser's redirect
+// runs on a worker thread so that the window stays responsive, and the cancel button,
+// leaving the account or hiding the dialog ends it. The tokens of a sign-in go into the
+// secret store when the account is saved, so that cancelling the edit leaves no trace.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <QGroupBox>
+
+#include "accounts/Account.h"
+#include "accounts/OAuthGrants.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TOAuthBrowserLogin;
+
+class TOAuthSignInBox : public QGroupBox {
+ public:
+  // The record the fields edit, or nullptr when none is shown.
+  using TCurrentAccount = std::function<TMailAccount*()>;
+  TOAuthSignInBox(TCurrentAccount current, QWidget* parent);
+  ~TOAuthSignInBox() override;
+
+  // Fills the fields from the record and shows whether it is signed in; ends a running
+  // sign-in and forgets one not yet stored.
+  void ShowAccount(const TMailAccount& account);
+  // Checks the fields before a save; shows the first problem and returns false.
+  bool Validate();
+  // Stores the tokens of a sign-in made since the account was shown, under its name.
+  void StorePendingTokens(const std::string& accountName);
+  bool SigningIn() const { return login_ != nullptr; }
+
+  // Opens the authorization address in the browser; tests put an HTTP client here.
+  std::function<void(const std::string& url)> openUrl;
+
+  QComboBox* comboOAuthProvider;
+  QLineEdit* edOAuthClientID;
+  QLineEdit* edOAuthClientSecret;
+  QLineEdit* edOAuthTenant;
+  QLineEdit* edOAuthAuthorizeURL;
+  QLineEdit* edOAuthTokenURL;
+  QPushButton* cmdOAuthSignIn;
+  QPushButton* cmdOAuthCancel;
+  QLabel* lbOAuthState;
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  struct TOutcome {
+    std::optional<TOAuthTokens> tokens;
+    bool cancelled = false;
+    std::string error;
+  };
+
+  void ConnectEditing();
+  void ProviderChanged();
+  void StartSignIn();
+  void CancelSignIn();
+  void Finished(const TOutcome& outcome);
+  void ShowState(const std::string& text);
+  void ShowFailure(const std::string& text);
+  std::string SignedInText(const TMailAccount& account) const;
+
+  TCurrentAccount current_;
+  bool showing_ = false;
+  std::unique_ptr<TOAuthBrowserLogin> login_;
+  std::thread worker_;
+  std::optional<TOAuthTokens> pending_;
+};
