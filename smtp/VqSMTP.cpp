@@ -19,6 +19,13 @@ void TVqSMTP::ConnectWithTlsFallback() {
     SetPort(port);
     PrepareTLS();
     Connect();
+  } catch (const EVqOSSLSilentPeer&) {
+    if (UseTLS() != utUseImplicitTLS) throw;
+    // A STARTTLS server would have greeted in clear at once; a silent one is the wrong host
+    // or port, or a server that is down.
+    throw EVqSMTPNoGreeting(
+        "Der Server hat auf den TLS-Aufbau innerhalb der Lese-Zeitgrenze (ReadTimeOut) nicht geantwortet. "
+        "Bitte Server und Port des Accounts prüfen.");
   }
 }
 

@@ -19,6 +19,8 @@ VQ_DECLARE_EXCEPTION(EVqOSSLFDSetError, EVqOSSLUnderlyingCryptoError);          
 VQ_DECLARE_EXCEPTION(EVqOSSLConnectError, EVqOSSLUnderlyingCryptoError);          // "Error connecting with SSL."
 // The handshake failed because the peer greeted in clear (a plain SMTP server on that port).
 VQ_DECLARE_EXCEPTION(EVqOSSLPlainTextPeer, EVqOSSLConnectError);
+// The handshake failed because the peer sent nothing at all within the read time-out.
+VQ_DECLARE_EXCEPTION(EVqOSSLSilentPeer, EVqOSSLConnectError);
 
 // The library's first queued error as text (at most 159 characters), or empty.
 std::string VqSSLQueuedErrorText();

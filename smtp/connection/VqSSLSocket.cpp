@@ -144,6 +144,8 @@ void TVqSSLSocket::Connect(const std::string& host, TVqIPVersion ipVersion) {
   if (LooksLikeSmtpReply(channel_.firstBytes))
     throw EVqOSSLPlainTextPeer("Error connecting with SSL.\r\nThe server answered in plain text, not with TLS.");
   std::string reason = lastErrorText_;
+  if (channel_.firstBytes.empty() && (channel_.lastErrno == EAGAIN || channel_.lastErrno == EWOULDBLOCK))
+    throw EVqOSSLSilentPeer("Error connecting with SSL.\r\n" + reason);
   long verified = SSL_get_verify_result(ssl_);
   if (verified != X509_V_OK) reason += " (" + std::string(X509_verify_cert_error_string(verified)) + ")";
   throw EVqOSSLConnectError("Error connecting with SSL.\r\n" + reason);

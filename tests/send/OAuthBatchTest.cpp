@@ -190,7 +190,7 @@ TEST_F(OAuthBatch, SilentServerFailsWithinTheReadTimeOutWithoutAskingTheProvider
     const TRunResult run = Send();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(run.timedOut) << run.stacks;
-      EXPECT_THAT(Log(), HasSubstr("SMTP.Sendmail : Error:"));
+    EXPECT_THAT(Log(), HasSubstr("SMTP.Sendmail : Error:Der Server hat"));
   }
   EXPECT_EQ(provider.Count("refresh_token"), 0);
 }
