@@ -16,8 +16,6 @@
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
-#include "platform/IniProfile.h"
-#include "platform/ProgramPaths.h"
 #include "platform/UserInterface.h"
 #include "gui/MessageBoxes.h"
 #include "gui/QtText.h"
@@ -304,7 +302,7 @@ void TfrmAccounts::cmdDelAccountClick() {
   if (UserInterface().AskQuestion("Soll der Account \"" + name + "\" wirklich gelöscht werden?", kQuestionCaption,
                        kStyleYesNo) != kAnswerYes)
     return;
-  EraseIniSection(IniFilePath, kAccountSectionPrefix + name);
+  DeleteAccount(name);
   ReloadAndShowFirst();
 }
 
