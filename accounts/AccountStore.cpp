@@ -134,6 +134,8 @@ void SaveAccounts() {
   }
 }
 
+void DeleteAccount(const std::string& name) { EraseIniSection(IniFilePath, kAccountSectionPrefix + name); }
+
 void LoadAccounts() {
   // One reading of the file for the whole list: reading it for every value made a long
   // list take minutes, and could mix two states of a file changed meanwhile.

@@ -15,6 +15,9 @@ void LoadAccounts();
 // Writes every record of AccountTable. A record whose name changed since the load has
 // its old section erased, so that the old name does not come back as a second account.
 void SaveAccounts();
+// Erases the account of this name from the file; AccountTable stays as it is until the
+// next load.
+void DeleteAccount(const std::string& name);
 // Called after every load, so the windows can refill their account lists and clear the
 // account choice.
 void SetAccountsLoadedHandler(std::function<void()> handler);

@@ -19,13 +19,8 @@ delay_ms=${2:-20}
 servers=${3-sink aiosmtpd}
 build="${VQ_BENCH_BUILD_DIR:-build}"
 
-for tool in curl swaks msmtp /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: run VQ_WITH_BENCH_TOOLS=1 scripts/install-deps.sh" >&2; exit 1; }
-done
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target velquint vq_sink >/dev/null
-velquint=$root/$build/velquint
-sink=$root/$build/bench/sink/vq_sink
+. bench/lib.sh
+bench_prepare curl swaks msmtp /usr/bin/time
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vq_per_recipient.XXXXXX")
 pids=()

@@ -16,13 +16,12 @@
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
-#include "platform/IniProfile.h"
-#include "platform/ProgramPaths.h"
 #include "platform/UserInterface.h"
 #include "gui/MessageBoxes.h"
 #include "gui/OAuthSignIn.h"
 #include "gui/QtText.h"
 #include "gui/SlotGuard.h"
+#include "gui/WidgetFactories.h"
 #include "gui/WindowLook.h"
 
 namespace {
@@ -37,31 +36,9 @@ std::optional<int> PortNumber(const QString& text) {
   return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setMinimumSize(130, 30);  // grows with a larger font rather than clipping
-  button->setAutoDefault(false);
-  return button;
-}
-
-QLineEdit* LineEdit(const char* name, QWidget* parent, bool password = false) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  edit->setFixedWidth(180);
-  if (password) edit->setEchoMode(QLineEdit::Password);
-  return edit;
-}
-
-QComboBox* ComboBox(const char* name, const QStringList& items, QWidget* parent) {
-  auto* combo = new QComboBox(parent);
-  combo->setObjectName(name);
-  combo->setEditable(true);
-  combo->setInsertPolicy(QComboBox::NoInsert);
-  combo->addItems(items);
-  combo->setFixedWidth(180);
-  return combo;
-}
+// The look of the dialog's buttons and fields.
+constexpr QSize kButtonSize{130, 30};
+constexpr int kFieldWidth = 180;
 
 // The choices of the encryption box and the values the account file stores for them:
 // 0 ("Keine", from older files) and 2 both mean STARTTLS, 1 TLS from the first byte.
@@ -84,12 +61,12 @@ TfrmAccounts::TfrmAccounts(QWidget* parent) : QDialog(parent) {
   listAccounts->setObjectName("listAccounts");
   (new QVBoxLayout(GroupBox2))->addWidget(listAccounts);
 
-  cmdNewAccount = Button("&Neuer Account", "cmdNewAccount", this);
-  cmdSaveAccount = Button("Account &Speichern", "cmdSaveAccount", this);
-  cmdEdAccount = Button("Account &Bearbeiten", "cmdEdAccount", this);
-  cmdCancel = Button("&Abbrechen", "cmdCancel", this);
-  cmdDelAccount = Button("Account &löschen", "cmdDelAccount", this);
-  cmdOK = Button("S&chliessen", "cmdOK", this);
+  cmdNewAccount = MakeButton("&Neuer Account", "cmdNewAccount", kButtonSize, this);
+  cmdSaveAccount = MakeButton("Account &Speichern", "cmdSaveAccount", kButtonSize, this);
+  cmdEdAccount = MakeButton("Account &Bearbeiten", "cmdEdAccount", kButtonSize, this);
+  cmdCancel = MakeButton("&Abbrechen", "cmdCancel", kButtonSize, this);
+  cmdDelAccount = MakeButton("Account &löschen", "cmdDelAccount", kButtonSize, this);
+  cmdOK = MakeButton("S&chliessen", "cmdOK", kButtonSize, this);
   cmdOK->setMinimumSize(96, 27);
   cmdOK->setDefault(true);
 
@@ -117,22 +94,23 @@ TfrmAccounts::TfrmAccounts(QWidget* parent) : QDialog(parent) {
 
 QGroupBox* TfrmAccounts::BuildSettings() {
   grpSettings = new QGroupBox("Account-Einstellungen", this);
-  edAccountname = LineEdit("edAccountname", grpSettings);
-  edSMTPServer = LineEdit("edSMTPServer", grpSettings);
-  edSMTPPort = LineEdit("edSMTPPort", grpSettings);
-  comboEncryption = ComboBox("comboEncryption", {kStartTlsItem, kImplicitTlsItem}, grpSettings);
+  edAccountname = MakeLineEdit("edAccountname", grpSettings, kFieldWidth);
+  edSMTPServer = MakeLineEdit("edSMTPServer", grpSettings, kFieldWidth);
+  edSMTPPort = MakeLineEdit("edSMTPPort", grpSettings, kFieldWidth);
+  comboEncryption =
+      MakeEditableComboBox("comboEncryption", {kStartTlsItem, kImplicitTlsItem}, grpSettings, kFieldWidth);
   comboEncryption->setEditable(false);
   comboEncryption->setFixedWidth(260);
   comboEncryption->setToolTip(
       "STARTTLS: die Verbindung beginnt unverschlüsselt und wird vor der Anmeldung verschlüsselt "
       "(üblich bei Port 587 und 25).\nSSL/TLS: verschlüsselt vom ersten Byte an (üblich bei Port 465).\n"
       "Unverschlüsselt wird nie gesendet.");
-  comboSMTPAuth = ComboBox("comboSMTPAuth", {"satNone", "satDefault", "satSASL"}, grpSettings);
-  edSMTPUser = LineEdit("edSMTPUser", grpSettings);
-  edSMTPPass = LineEdit("edSMTPPass", grpSettings, true);
-  edSMTPPass2 = LineEdit("edSMTPPass2", grpSettings, true);
-  edSenderRealname = LineEdit("edSenderRealname", grpSettings);
-  edSenderEmail = LineEdit("edSenderEmail", grpSettings);
+  comboSMTPAuth = MakeEditableComboBox("comboSMTPAuth", {"satNone", "satDefault", "satSASL"}, grpSettings, kFieldWidth);
+  edSMTPUser = MakeLineEdit("edSMTPUser", grpSettings, kFieldWidth);
+  edSMTPPass = MakePasswordEdit("edSMTPPass", grpSettings, kFieldWidth);
+  edSMTPPass2 = MakePasswordEdit("edSMTPPass2", grpSettings, kFieldWidth);
+  edSenderRealname = MakeLineEdit("edSenderRealname", grpSettings, kFieldWidth);
+  edSenderEmail = MakeLineEdit("edSenderEmail", grpSettings, kFieldWidth);
 
   auto* grid = new QGridLayout(grpSettings);
   grid->setVerticalSpacing(3);
@@ -334,7 +312,7 @@ void TfrmAccounts::cmdDelAccountClick() {
   if (UserInterface().AskQuestion("Soll der Account \"" + name + "\" wirklich gelöscht werden?", kQuestionCaption,
                        kStyleYesNo) != kAnswerYes)
     return;
-  EraseIniSection(IniFilePath, kAccountSectionPrefix + name);
+  DeleteAccount(name);
   ReloadAndShowFirst();
 }
 

@@ -25,6 +25,7 @@
 #include "platform/UserInterface.h"
 #include "gui/QtText.h"
 #include "gui/SlotGuard.h"
+#include "gui/WidgetFactories.h"
 #include "gui/WindowLook.h"
 #include "send/SendRun.h"
 #include "gui/unitHelp.h"
@@ -50,21 +51,6 @@ QString MemoText(const std::vector<std::string>& lines) {
   QString text = parts.join(QLatin1Char('\n'));
   if (!lines.empty() && lines.back().empty()) text += QLatin1Char('\n');
   return text;
-}
-
-QPushButton* Button(const QString& caption, const char* name, int width, int height, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  // The designed size at least; a larger font widens the button instead of clipping it.
-  button->setMinimumSize(width, height);
-  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  return button;
-}
-
-QLineEdit* LineEdit(const char* name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  return edit;
 }
 
 }  // namespace
@@ -107,9 +93,9 @@ QWidget* TfrmMain::BuildContents() {
 QGroupBox* TfrmMain::BuildRecipients() {
   auto* group = new QGroupBox("Empfänger ");
   group->setFixedHeight(109);
-  edMailTo = LineEdit("edMailTo", group);
-  edMailCC = LineEdit("edMailCC", group);
-  edMailBCC = LineEdit("edMailBCC", group);
+  edMailTo = MakeLineEdit("edMailTo", group);
+  edMailCC = MakeLineEdit("edMailCC", group);
+  edMailBCC = MakeLineEdit("edMailBCC", group);
   auto* grid = new QGridLayout(group);
   grid->addWidget(new QLabel("Empfänger (TO:)", group), 0, 0);
   grid->addWidget(edMailTo, 0, 1);
@@ -124,12 +110,9 @@ QGroupBox* TfrmMain::BuildSender() {
   auto* group = new QGroupBox("Absender (Account)");
   group->setFixedHeight(109);
   group->setMinimumWidth(294);
-  comboAccount = new QComboBox(group);
-  comboAccount->setObjectName("comboAccount");
-  comboAccount->setEditable(true);
-  comboAccount->setInsertPolicy(QComboBox::NoInsert);
+  comboAccount = MakeEditableComboBox("comboAccount", {}, group);
   comboAccount->setMinimumWidth(196);
-  cmdSetup = Button("&Accounts bearbeiten/anlegen", "cmdSetup", 190, 28, group);
+  cmdSetup = MakeFixedButton("&Accounts bearbeiten/anlegen", "cmdSetup", {190, 28}, group);
   auto* grid = new QGridLayout(group);
   grid->addWidget(new QLabel("Accountname", group), 0, 0);
   grid->addWidget(comboAccount, 0, 1, Qt::AlignRight);
@@ -139,14 +122,10 @@ QGroupBox* TfrmMain::BuildSender() {
 
 QGroupBox* TfrmMain::BuildMessage() {
   auto* group = new QGroupBox("Nachricht");
-  edMailSubject = LineEdit("edMailSubject", group);
-  comboContentType = new QComboBox(group);
-  comboContentType->setObjectName("comboContentType");
-  comboContentType->setEditable(true);
-  comboContentType->setInsertPolicy(QComboBox::NoInsert);
+  edMailSubject = MakeLineEdit("edMailSubject", group);
+  comboContentType = MakeEditableComboBox("comboContentType", {}, group, 120);
   for (const char* choice : kContentTypeChoices) comboContentType->addItem(choice);
-  comboContentType->setFixedWidth(120);
-  cmdLoadBody = Button("Text aus Datei &laden", "cmdLoadBody", 140, 27, group);
+  cmdLoadBody = MakeFixedButton("Text aus Datei &laden", "cmdLoadBody", {140, 27}, group);
   memoMailBody = new QPlainTextEdit(group);
   memoMailBody->setObjectName("memoMailBody");
   memoMailBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -172,8 +151,8 @@ QGroupBox* TfrmMain::BuildAttachments() {
   listboxAttachments = new QListWidget(group);
   listboxAttachments->setObjectName("listboxAttachments");
   listboxAttachments->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  cmdLoadAttachment = Button("&Datei(en) anhängen", "cmdLoadAttachment", 190, 27, group);
-  cmdRemoveAttachment = Button("Markierte Datei(en) &entfernen", "cmdRemoveAttachment", 190, 27, group);
+  cmdLoadAttachment = MakeFixedButton("&Datei(en) anhängen", "cmdLoadAttachment", {190, 27}, group);
+  cmdRemoveAttachment = MakeFixedButton("Markierte Datei(en) &entfernen", "cmdRemoveAttachment", {190, 27}, group);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(cmdLoadAttachment);
   buttons->addWidget(cmdRemoveAttachment);
@@ -187,13 +166,13 @@ QGroupBox* TfrmMain::BuildAttachments() {
 QGroupBox* TfrmMain::BuildActions() {
   auto* group = new QGroupBox;
   group->setFixedHeight(56);
-  cmdHelp = Button("&Hilfe/Info", "cmdHelp", 100, 27, group);
-  cmdClose = Button("&Beenden", "cmdClose", 100, 27, group);
+  cmdHelp = MakeFixedButton("&Hilfe/Info", "cmdHelp", {100, 27}, group);
+  cmdClose = MakeFixedButton("&Beenden", "cmdClose", {100, 27}, group);
   chkOneMailPerReceipt = new QCheckBox("Pro Empfänger eine eigene Email senden.", group);
   chkOneMailPerReceipt->setObjectName("chkOneMailPerReceipt");
   chkLog = new QCheckBox("\"Logfile.log\" schreiben", group);
   chkLog->setObjectName("chkLog");
-  cmdSend = Button("Email &senden", "cmdSend", 100, 27, group);
+  cmdSend = MakeFixedButton("Email &senden", "cmdSend", {100, 27}, group);
   auto* checks = new QVBoxLayout;
   checks->setSpacing(0);
   checks->addWidget(chkOneMailPerReceipt);

@@ -8,22 +8,14 @@
 #include "run/Utilities.h"
 #include "platform/PrintableText.h"
 #include "platform/UserInterface.h"
-#include "sasl/VqSASLCRAM.h"
-#include "sasl/VqSASLLogin.h"
-#include "sasl/VqSASLOAuth.h"
-#include "sasl/VqSASLOneTime.h"
-#include "sasl/VqSASLPlain.h"
-#include "sasl/VqSASLSingleResponse.h"
 #include "send/BulkSend.h"
 #include "send/Composition.h"
 #include "send/DeliverySettings.h"
 #include "send/SendComponents.h"
-#include "accounts/PasswordCommand.h"
 #include "send/OAuthTokenSource.h"
 #include "send/SendLog.h"
-#include "smtp/TlsMode.h"
+#include "send/TransportSetup.h"
 #include "smtp/connection/VqIOHandlerSocket.h"
-#include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
 
 namespace {
 
@@ -87,84 +79,6 @@ TSendComponents& Components() {
   return components;
 }
 
-// Settings 2 to 6: time-outs, server and login of the account.
-void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account) {
-  smtp.SetReadTimeout(readTimeout);
-  smtp.SetConnectTimeout(readTimeout);
-  smtp.SetPort(account.SMTPPort);
-  smtp.SetHost(account.SMTPServer);
-  smtp.Username = account.SMTPUser;
-  smtp.Password = account.PasswordCommand.empty() ? account.SMTPPass : RunPasswordCommand(account.PasswordCommand, readTimeout);
-  smtp.AuthType = account.SMTPAuth;
-}
-
-template <class Mechanism>
-Mechanism* AddMechanism(TSendComponents& c, bool withCredentials) {
-  auto mechanism = std::make_unique<Mechanism>();
-  Mechanism* added = mechanism.get();
-  if constexpr (std::is_base_of_v<TVqSASLUserPass, Mechanism>) {
-    if (withCredentials) mechanism->SetUserPassProvider(c.userPass.get());
-  }
-  if constexpr (std::is_base_of_v<TVqSASLOAuth, Mechanism>) mechanism->SetTokenSource(c.oauth.get());
-  c.SMTP.SASLMechanisms.Add(added);
-  c.mechanisms.push_back(std::move(mechanism));
-  return added;
-}
-
-// Added last, so tried first: OAUTHBEARER, then XOAUTH2 (the only one some providers offer).
-void AddTokenMechanisms(TSendComponents& c, const TMailAccount& account) {
-  AddMechanism<TVqSASLXOAuth2>(c, true);
-  AddMechanism<TVqSASLOAuthBearer>(c, true)->Port = account.SMTPPort;
-  // A token login goes through the mechanism list whatever the account's password login says.
-  c.SMTP.AuthType = satSASL;
-}
-
-// TLS from the first byte or STARTTLS, as the account's encryption and port ask.
-void ConfigureTlsMode(TVqSMTP& smtp, const TMailAccount& account) {
-  if (ChooseTlsMode(account.Encryption, account.SMTPPort) == TVqTlsMode::ImplicitTls) {
-    LogLine(account.SMTPPort == kImplicitTlsPort ? "   SMTP.TLS : Implizites TLS (Port 465)"
-                                                  : "   SMTP.TLS : Implizites TLS (Verschlüsselung SSL/TLS)");
-    smtp.SetUseTLS(utUseImplicitTLS);
-  } else {
-    smtp.SetUseTLS(utUseRequireTLS);
-  }
-  // Changing the mode may have moved the port to the mode's usual one.
-  smtp.SetPort(account.SMTPPort);
-}
-
-// Settings 7 to 12: a new verifying TLS handler, the login helpers, the TLS mode.
-void ConfigureTransport(TSendComponents& c, const TMailAccount& account) {
-  auto tls = std::make_unique<TVqSSLIOHandlerSocketOpenSSL>();
-  tls->MaxLineAction = maException;
-  tls->SSLOptions.SetMethod(sslvSSLv23);
-  tls->SSLOptions.Mode = sslmClient;
-  tls->SSLOptions.VerifyMode = 0;
-  tls->SSLOptions.VerifyDepth = 0;
-  // Body lines leave one send each; with Nagle on, the final "." would wait for the
-  // server's delayed acknowledgement of the line before it (some 40 ms per mail).
-  c.SMTP.Binding.UseNagle = false;
-  c.SMTP.SetIOHandler(std::move(tls));
-
-  // The previous mail's mechanisms leave the list as they are destroyed.
-  c.mechanisms.clear();
-  c.userPass = std::make_unique<TVqUserPassProvider>();
-  c.userPass->Username = c.SMTP.Username;
-  c.userPass->Password = c.SMTP.Password;
-  c.oauth = MakeOAuthTokenSource(account);
-  AddMechanism<TVqSASLCRAMSHA1>(c, true);
-  AddMechanism<TVqSASLCRAMMD5>(c, true);
-  AddMechanism<TVqSASLSKey>(c, true);
-  AddMechanism<TVqSASLOTP>(c, true);
-  AddMechanism<TVqSASLAnonymous>(c, false);
-  AddMechanism<TVqSASLExternal>(c, false);
-  AddMechanism<TVqSASLLogin>(c, true);
-  AddMechanism<TVqSASLPlain>(c, true);
-  if (c.oauth) AddTokenMechanisms(c, account);
-
-  ConfigureTlsMode(c.SMTP, account);
-  c.SMTP.UseEhlo = true;
-}
-
 void ReportFailure(const std::string& message) {
   LogLine("    SMTP.Sendmail : Error:" + message);
   RunFlags.sentOk = false;
@@ -225,7 +139,7 @@ const TMailAccount* PrepareMail(TSendComponents& c, const std::string* singleAdd
     return nullptr;
   }
   const TMailAccount& account = AccountTable[MailRequest.accountIndex];
-  ConfigureAccount(c.SMTP, account);
+  ConfigureAccount(c.SMTP, account, readTimeout);
 
   AddMailerLine(c.Message);
   LogLine("   SMTPServer:" + account.SMTPServer);
@@ -252,7 +166,7 @@ bool SendMail(const std::string* singleAddress) {
 
   bool sent = false;
   try {
-    ConfigureTransport(c, account);
+    ConfigureTransport(c.SMTP, c.logins, account, MakeOAuthTokenSource(account));
     sent = Transfer(c);
   } catch (...) {
     try {
@@ -315,8 +229,8 @@ bool RunBulk(const std::vector<std::string>& recipients) {
   };
   steps.configureConnection = [&] {
     c.SMTP.SetIOHandler(nullptr);
-    ConfigureAccount(c.SMTP, *account);
-    ConfigureTransport(c, *account);
+    ConfigureAccount(c.SMTP, *account, readTimeout);
+    ConfigureTransport(c.SMTP, c.logins, *account, MakeOAuthTokenSource(*account));
   };
   steps.progress = [](const std::string& text) { Progress(text); };
   steps.reportFailure = ReportFailure;

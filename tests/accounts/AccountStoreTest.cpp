@@ -171,9 +171,9 @@ TEST_F(AccountStoreTest, ARenamedAccountLeavesNoOldSectionBehind) {
   EXPECT_EQ(AccountTable[2].SMTPServer, "h");
 }
 
-TEST_F(AccountStoreTest, ErasingASectionDropsTheAccountAtTheNextLoad) {
+TEST_F(AccountStoreTest, ADeletedAccountIsGoneAtTheNextLoad) {
   dir.Write("Velquint.ini", "[ACCOUNT-A]\n[ACCOUNT-B]\n");
-  EXPECT_TRUE(EraseIniSection(IniFilePath, "account-a"));
+  DeleteAccount("a");
   LoadAccounts();
   EXPECT_EQ(Names(), std::vector<std::string>{"B"});
 }

@@ -11,9 +11,9 @@
 #include "sasl/VqSASLEntries.h"
 #include "sasl/VqSASLExceptions.h"
 #include "sasl/VqSASLExchange.h"
+#include "send/TransportSetup.h"
 #include "smtp/connection/VqReplySMTP.h"
 #include "smtp/connection/VqTCPClient.h"
-#include "tests/sasl/SendRunMechanisms.h"
 #include "tests/support/ScriptedServer.h"
 
 namespace {
@@ -30,11 +30,15 @@ struct Credentials {
 
 std::string B64(const std::string& bytes) { return TVqEncoderMIME().EncodeBytes(bytes); }
 
-// The send run's mechanisms with a list of their own.
-struct SendRunList : SendRunMechanisms {
-  TVqSASLEntries list;
-  SendRunList(std::string user, std::string password) : SendRunMechanisms(std::move(user), std::move(password)) {
-    AddTo(list);
+// The mechanism list the send run builds for an account with this login.
+struct SendRunList {
+  TVqSMTP smtp;
+  TLoginHelpers logins;
+  TVqSASLEntries& list = smtp.SASLMechanisms;
+  SendRunList(std::string user, std::string password) {
+    const TMailAccount account{.SMTPUser = std::move(user), .SMTPPass = std::move(password)};
+    ConfigureAccount(smtp, account, 5000);
+    ConfigureTransport(smtp, logins, account, nullptr);
   }
 };
 

@@ -12,10 +12,10 @@
 #include "sasl/VqOAuthTokenSource.h"
 #include "sasl/VqSASLExceptions.h"
 #include "sasl/VqSASLOAuth.h"
+#include "smtp/TlsMode.h"
 #include "smtp/VqSMTP.h"
 #include "smtp/connection/VqReplySMTP.h"
-#include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
-#include "tests/sasl/SendRunMechanisms.h"
+#include "send/TransportSetup.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TestPki.h"
 
@@ -107,29 +107,18 @@ TEST(OAuthErrorChallenge, StatusAndExplanation) {
 // mechanisms first in the list, the token mechanisms added last.
 struct TokenClient {
   TVqSMTP smtp;
-  SendRunMechanisms passwords{"tester", "S3cret-pass"};
-  FixedTokenSource source;
-  TVqSASLXOAuth2 xoauth2;
-  TVqSASLOAuthBearer bearer;
+  TLoginHelpers logins;
   TVqMessage message;
 
-  TokenClient(int port, const std::string& token, bool implicitTls = false) : source("tester", token) {
-    passwords.AddTo(smtp.SASLMechanisms);
-    xoauth2.SetTokenSource(&source);
-    bearer.SetTokenSource(&source);
-    bearer.Port = port;
-    smtp.SASLMechanisms.Add(&xoauth2);
-    smtp.SASLMechanisms.Add(&bearer);
-    auto handler = std::make_unique<TVqSSLIOHandlerSocketOpenSSL>();
-    handler->SSLOptions.SetMethod(sslvSSLv23);
-    handler->SSLOptions.Mode = sslmClient;
-    handler->SSLOptions.RootCertFile = TestPki::Get().CaCertFile();
-    smtp.SetIOHandler(std::move(handler));
-    smtp.SetUseTLS(implicitTls ? utUseImplicitTLS : utUseRequireTLS);
-    smtp.SetHost("localhost");
-    smtp.SetPort(port);
-    smtp.SetReadTimeout(10000);
-    smtp.AuthType = satSASL;
+  TokenClient(int port, const std::string& token, bool implicitTls = false) {
+    TestPki::Get().TrustInEnvironment();
+    const TMailAccount account{.SMTPServer = "localhost",
+                               .SMTPPort = port,
+                               .SMTPUser = "tester",
+                               .SMTPPass = "S3cret-pass",
+                               .Encryption = implicitTls ? aeImplicitTls : aeNone};
+    ConfigureAccount(smtp, account, 10000);
+    ConfigureTransport(smtp, logins, account, std::make_unique<FixedTokenSource>("tester", token));
     message.From().Address = "sender@example.org";
     message.Subject = "Token";
     message.Body = {"Hello"};

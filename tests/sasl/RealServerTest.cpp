@@ -8,8 +8,7 @@
 #include "message/VqMessage.h"
 #include "smtp/VqSMTP.h"
 #include "smtp/connection/VqReplySMTP.h"
-#include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
-#include "tests/sasl/SendRunMechanisms.h"
+#include "send/TransportSetup.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TestPki.h"
 
@@ -18,23 +17,15 @@ namespace {
 // A client set up as the send run sets it up for an account with SASL authentication.
 struct SASLClient {
   TVqSMTP smtp;
-  SendRunMechanisms mechanisms;
+  TLoginHelpers logins;
   TVqMessage message;
 
-  SASLClient(int port, const std::string& user, const std::string& password) : mechanisms(user, password) {
-    mechanisms.AddTo(smtp.SASLMechanisms);
-    auto handler = std::make_unique<TVqSSLIOHandlerSocketOpenSSL>();
-    handler->SSLOptions.SetMethod(sslvSSLv23);
-    handler->SSLOptions.Mode = sslmClient;
-    handler->SSLOptions.RootCertFile = TestPki::Get().CaCertFile();
-    smtp.SetIOHandler(std::move(handler));
-    smtp.SetUseTLS(utUseRequireTLS);
-    smtp.SetHost("127.0.0.1");
-    smtp.SetPort(port);
-    smtp.SetReadTimeout(10000);
-    smtp.AuthType = satSASL;
-    smtp.Username = user;
-    smtp.Password = password;
+  SASLClient(int port, const std::string& user, const std::string& password) {
+    TestPki::Get().TrustInEnvironment();
+    const TMailAccount account{
+        .SMTPServer = "127.0.0.1", .SMTPPort = port, .SMTPAuth = satSASL, .SMTPUser = user, .SMTPPass = password};
+    ConfigureAccount(smtp, account, 10000);
+    ConfigureTransport(smtp, logins, account, nullptr);
 
     message.From().Address = "sender@example.org";
     message.Subject = "SASL";

@@ -11,7 +11,7 @@
 
 #include "accounts/StoredPassword.h"
 #include "send/BulkSend.h"
-#include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
+#include "send/TransportSetup.h"
 #include "tests/support/RunVelquint.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TestPki.h"
@@ -154,17 +154,15 @@ TEST(BulkRateLimit, EveryMailAfterTheFirstWaitsForItsSlot) {
     message.Recipients.Add().Address = *address;
     return true;
   };
+  TLoginHelpers logins;
   steps.configureConnection = [&] {
-    auto handler = std::make_unique<TVqSSLIOHandlerSocketOpenSSL>();
-    handler->SSLOptions.SetMethod(sslvSSLv23);
-    handler->SSLOptions.Mode = sslmClient;
-    smtp.SetIOHandler(std::move(handler));
-    smtp.SetUseTLS(utUseRequireTLS);
-    smtp.SetPort(server.Port());
-    smtp.SetHost("localhost");
-    smtp.SetReadTimeout(10000);
-    smtp.Username = SmtpTestServerOptions::kUser;
-    smtp.Password = SmtpTestServerOptions::kPassword;
+    const TMailAccount account{.SMTPServer = "localhost",
+                               .SMTPPort = server.Port(),
+                               .SMTPAuth = satDefault,
+                               .SMTPUser = SmtpTestServerOptions::kUser,
+                               .SMTPPass = SmtpTestServerOptions::kPassword};
+    ConfigureAccount(smtp, account, 10000);
+    ConfigureTransport(smtp, logins, account, nullptr);
   };
   steps.progress = [&](const std::string& text) { progress.push_back(text); };
   steps.reportFailure = [&](const std::string& text) { failures.push_back(text); };

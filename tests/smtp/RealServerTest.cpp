@@ -1,6 +1,7 @@
 // End to end against a real STARTTLS server that requires authentication.
 #include "sasl/VqSASLLogin.h"
 #include "sasl/VqUserPassProvider.h"
+#include "send/TransportSetup.h"
 #include "tests/smtp/SmtpTestClient.h"
 #include "tests/support/SmtpTestServer.h"
 
@@ -13,17 +14,15 @@ class RealServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { TestPki::Get().TrustInEnvironment(); }
 
+  // The send run's set-up for an account that logs in with AUTH LOGIN.
   void Configure(TVqSMTP& smtp) {
-    auto handler = std::make_unique<TVqSSLIOHandlerSocketOpenSSL>();
-    handler->SSLOptions.SetMethod(sslvSSLv23);
-    handler->SSLOptions.Mode = sslmClient;
-    smtp.SetIOHandler(std::move(handler));
-    smtp.SetUseTLS(utUseRequireTLS);
-    smtp.SetPort(server.Port());
-    smtp.SetHost("localhost");
-    smtp.SetReadTimeout(5000);
-    smtp.Username = SmtpTestServerOptions::kUser;
-    smtp.Password = SmtpTestServerOptions::kPassword;
+    const TMailAccount account{.SMTPServer = "localhost",
+                               .SMTPPort = server.Port(),
+                               .SMTPAuth = satDefault,
+                               .SMTPUser = SmtpTestServerOptions::kUser,
+                               .SMTPPass = SmtpTestServerOptions::kPassword};
+    ConfigureAccount(smtp, account, 5000);
+    ConfigureTransport(smtp, logins, account, nullptr);
   }
 
   void Compose(TVqMessage& message) {
@@ -35,6 +34,7 @@ class RealServerTest : public ::testing::Test {
   }
 
   SmtpTestServer server;
+  TLoginHelpers logins;
 };
 
 TEST_F(RealServerTest, AuthLoginDeliversTheMessageIntact) {

@@ -2,6 +2,7 @@
 #include "sasl/VqSASLPlain.h"
 #include "sasl/VqUserPassProvider.h"
 #include "smtp/connection/VqIOHandlerStack.h"
+#include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
 #include "tests/smtp/SmtpTestClient.h"
 
 using ::testing::ElementsAre;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "message/VqMessage.h"
+#include "send/TransportSetup.h"
 #include "smtp/VqSMTP.h"
-#include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestPki.h"
 
@@ -21,17 +21,14 @@ struct SmtpSession {
 
   void Start(ServerScript script, int readTimeout = 3000) {
     server = std::make_unique<ScriptedServer>(std::move(script));
-    auto handler = std::make_unique<TVqSSLIOHandlerSocketOpenSSL>();
-    handler->SSLOptions.SetMethod(sslvSSLv23);
-    handler->SSLOptions.Mode = sslmClient;
-    handler->SSLOptions.RootCertFile = TestPki::Get().CaCertFile();
-    smtp.SetIOHandler(std::move(handler));
-    smtp.SetUseTLS(utUseRequireTLS);
-    smtp.SetPort(server->Port());
-    smtp.SetHost("127.0.0.1");
-    smtp.SetReadTimeout(readTimeout);
-    smtp.Username = "user";
-    smtp.Password = "secret";
+    TestPki::Get().TrustInEnvironment();
+    const TMailAccount account{.SMTPServer = "127.0.0.1",
+                               .SMTPPort = server->Port(),
+                               .SMTPAuth = satDefault,
+                               .SMTPUser = "user",
+                               .SMTPPass = "secret"};
+    ConfigureAccount(smtp, account, readTimeout);
+    ConfigureTransport(smtp, logins, account, nullptr);
     smtp.HeloName = "client.test";
     smtp.OnStatus = [this](TVqComponent*, TVqStatus, const std::string& text) { events.push_back(text); };
     smtp.OnConnected = [this](TVqComponent*) { events.push_back("OnConnected"); };
@@ -75,6 +72,7 @@ struct SmtpSession {
 
   std::unique_ptr<ScriptedServer> server;
   TVqSMTP smtp;
+  TLoginHelpers logins;
   TVqMessage message;
   std::vector<std::string> events;
 };

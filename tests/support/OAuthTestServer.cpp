@@ -1,16 +1,15 @@
 #include "tests/support/OAuthTestServer.h"
 
 #include "accounts/OAuthHttp.h"
+#include "tests/support/PythonServerProcess.h"
 #include "tests/support/TestPeerFiles.h"
 #include "tests/support/TestPki.h"
 
 #include <chrono>
 #include <csignal>
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -18,7 +17,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -45,63 +43,30 @@ OAuthTestServer::OAuthTestServer()
 {
   const TestPki& pki = TestPki::Get();
   pki.TrustInEnvironment();
-  std::string pattern = (fs::temp_directory_path() / "vq-oauth-server.XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    throw std::runtime_error("OAuthTestServer: cannot create a temporary directory");
-  workDir_ = pattern;
+  workDir_ = MakeServerWorkDir("vq-oauth-server", "OAuthTestServer");
   tokensFile_ = workDir_ + "/access-tokens";
   const std::string readyFile = workDir_ + "/ready";
   const std::string logFile = workDir_ + "/server.log";
   const TestCertificate certificate = pki.Server();
 
   std::vector<std::string> arguments = {
-      "/usr/bin/python3", (TestServersDir() / "oauth_server.py").string(),
       "--cert", certificate.certFile, "--key", certificate.keyFile,
       "--tokens-file", tokensFile_, "--ready-file", readyFile,
       "--client-id", kClientId, "--client-secret", kClientSecret};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-  const int spawned = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) {
-    pid_ = -1;
+  try {
+    port_ = StartPythonServer(pid_, (TestServersDir() / "oauth_server.py").string(), arguments, readyFile, logFile,
+                              "OAuthTestServer");
+  } catch (...) {
     Stop();
-    throw std::runtime_error("OAuthTestServer: cannot start /usr/bin/python3");
+    throw;
   }
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (const int port = std::atoi(ReadFile(readyFile).c_str()); port > 0) {
-      port_ = port;
-      return;
-    }
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  const std::string log = Log();
-  Stop();
-  throw std::runtime_error("OAuthTestServer: the server did not start:\n" + log);
 }
 
 OAuthTestServer::~OAuthTestServer() { Stop(); }
 
 void OAuthTestServer::Stop()
 {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);  // holds nothing worth a clean shutdown
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  StopServerProcess(pid_, false);  // holds nothing worth a clean shutdown
   std::error_code ignored;
   fs::remove_all(workDir_, ignored);
 }

@@ -1,22 +1,20 @@
 #include "tests/support/SmtpTestServer.h"
 
 #include "tests/support/JsonStrings.h"
+#include "tests/support/PythonServerProcess.h"
 #include "tests/support/TestPeerFiles.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -60,16 +58,12 @@ SmtpTestServer::SmtpTestServer(SmtpTestServerOptions options) : options_(std::mo
 {
   if (options_.certificate.certFile.empty())
     options_.certificate = TestPki::Get().Server();
-  std::string pattern = (fs::temp_directory_path() / "vq-smtp-server.XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    throw std::runtime_error("SmtpTestServer: cannot create a temporary directory");
-  workDir_ = pattern;
+  workDir_ = MakeServerWorkDir("vq-smtp-server", "SmtpTestServer");
   outputDir_ = workDir_ + "/mail";
   const std::string readyFile = workDir_ + "/ready";
   const std::string logFile = workDir_ + "/server.log";
 
   std::vector<std::string> arguments = {
-      "/usr/bin/python3", (TestServersDir() / "smtp_server.py").string(),
       "--cert", options_.certificate.certFile, "--key", options_.certificate.keyFile,
       "--output", outputDir_, "--user", options_.user, "--password", options_.password,
       "--mechanisms", Join(options_.mechanisms, ","), "--ready-file", readyFile};
@@ -83,59 +77,20 @@ SmtpTestServer::SmtpTestServer(SmtpTestServerOptions options) : options_(std::mo
     arguments.insert(arguments.end(), {"--oauth-tokens-file", options_.oauthTokensFile});
   for (std::string& argument : DeliveryLimitArguments(options_))
     arguments.push_back(std::move(argument));
-  std::vector<char*> argv;
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-  const int spawned = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) {
-    pid_ = -1;
+  try {
+    port_ = StartPythonServer(pid_, (TestServersDir() / "smtp_server.py").string(), arguments, readyFile, logFile,
+                              "SmtpTestServer");
+  } catch (...) {
     Stop();
-    throw std::runtime_error("SmtpTestServer: cannot start /usr/bin/python3");
+    throw;
   }
-
-  // Python and aiosmtpd take a moment to load, more on a busy machine.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (const int port = std::atoi(ReadFile(readyFile).c_str()); port > 0) {
-      port_ = port;
-      return;
-    }
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  const std::string log = Log();
-  Stop();
-  throw std::runtime_error("SmtpTestServer: the server did not start:\n" + log);
 }
 
 SmtpTestServer::~SmtpTestServer() { Stop(); }
 
 void SmtpTestServer::Stop()
 {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        break;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    pid_ = -1;
-  }
+  StopServerProcess(pid_, true);
   std::error_code ignored;
   fs::remove_all(workDir_, ignored);
 }
