@@ -7,6 +7,9 @@
 #include "accounts/OAuthSettings.h"
 #include "smtp/AuthenticationType.h"
 
+// The INI file keeps each account in a section of this prefix and the account's name.
+constexpr const char* kAccountSectionPrefix = "ACCOUNT-";
+
 struct TMailAccount {
   std::string Accountname;
   std::string SMTPServer;
@@ -21,6 +24,9 @@ struct TMailAccount {
   TOAuthSettings OAuth;
   // A command whose first output line is the password (for secrets kept elsewhere); empty: none.
   std::string PasswordCommand;
+  // The user chose to keep the password in the desktop keyring; the file keeps it only
+  // when no keyring answered at the save.
+  bool PasswordInKeyring = false;
   // Name of the section the record was loaded from (empty for a new record), so that a
   // renamed account's old section can be removed on save.
   std::string loadedSection;

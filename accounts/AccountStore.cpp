@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "accounts/SecretStore.h"
 #include "accounts/StoredPassword.h"
 #include "platform/AsciiText.h"
 #include "platform/IniProfile.h"
@@ -10,6 +11,44 @@
 namespace {
 
 std::function<void()> accountsLoadedHandler;
+
+constexpr const char* kKeyringPasswordName = "Password";
+constexpr const char* kPasswordInKeyringKey = "PasswordInKeyring";
+
+// The keyring, asked for at most once per load or save and only when an account needs
+// it, so that a file of ordinary password accounts never reaches for the session bus.
+class TKeyringOnDemand {
+ public:
+  TSecretStore* Get() {
+    if (!asked_) store_ = MakeKeyringSecretStore();
+    asked_ = true;
+    return store_.get();
+  }
+
+ private:
+  bool asked_ = false;
+  std::unique_ptr<TSecretStore> store_;
+};
+
+std::string NameOfSection(const std::string& section) {
+  return section.substr(std::string_view(kAccountSectionPrefix).size());
+}
+
+// The password the file keeps: none when the keyring took it, else the password itself,
+// scrambled as always (also when the keyring was chosen but none answers).
+std::string PasswordForFile(const TMailAccount& account, TKeyringOnDemand& keyring) {
+  if (!account.PasswordInKeyring) return account.SMTPPass;
+  TSecretStore* store = keyring.Get();
+  if (store != nullptr && store->Write(account.Accountname, kKeyringPasswordName, account.SMTPPass)) return "";
+  return account.SMTPPass;
+}
+
+// A section that kept its password in the keyring and is about to give it up (erased, or
+// the box unticked) takes the keyring's copy along.
+void ForgetKeyringPassword(const std::string& section, TKeyringOnDemand& keyring) {
+  if (TextToInt(ReadIniValue(IniFilePath, section, kPasswordInKeyringKey, "0"), 0) != 1) return;
+  if (TSecretStore* store = keyring.Get()) store->Write(NameOfSection(section), kKeyringPasswordName, "");
+}
 
 TMailAccount DefaultAccount() {
   TMailAccount account;
@@ -34,10 +73,10 @@ std::string SectionOf(const TMailAccount& account) {
   return kAccountSectionPrefix + UpperCaseAscii(account.Accountname);
 }
 
-TMailAccount ReadAccount(const TIniSnapshot& ini, const std::string& section) {
+TMailAccount ReadAccount(const TIniSnapshot& ini, const std::string& section, TKeyringOnDemand& keyring) {
   auto read = [&](const char* key, const char* defaultValue) { return ini.Value(section, key, defaultValue); };
   TMailAccount account;
-  account.Accountname = section.substr(std::string_view(kAccountSectionPrefix).size());
+  account.Accountname = NameOfSection(section);
   account.loadedSection = section;
   account.SMTPServer = read("SMTPServer", "");
   account.SMTPPort = TextToInt(read("SMTPPort", "25"), 25);
@@ -58,18 +97,25 @@ TMailAccount ReadAccount(const TIniSnapshot& ini, const std::string& section) {
   oauth.deviceUrl = read("OAuthDeviceURL", "");
   oauth.scope = read("OAuthScope", "");
   account.PasswordCommand = read("PasswordCommand", "");
+  account.PasswordInKeyring = TextToInt(read(kPasswordInKeyringKey, "0"), 0) == 1;
+  // A password the file keeps (saved while no keyring answered) is the newer one.
+  if (account.PasswordInKeyring && account.SMTPPass.empty()) {
+    if (TSecretStore* store = keyring.Get())
+      account.SMTPPass = store->Read(account.Accountname, kKeyringPasswordName).value_or("");
+  }
   return account;
 }
 
-void WriteAccount(const TMailAccount& account) {
+void WriteAccount(const TMailAccount& account, TKeyringOnDemand& keyring) {
   const std::string section = SectionOf(account);
+  if (!account.PasswordInKeyring) ForgetKeyringPassword(section, keyring);
   auto write = [&](const char* key, const std::string& value) { WriteIniValue(IniFilePath, section, key, value); };
   write("SMTPServer", account.SMTPServer);
   write("SMTPPort", std::to_string(account.SMTPPort));
   write("SMTPEncryption", std::to_string(account.Encryption));
   write("SMTPAuthentification", AuthenticationTypeName(account.SMTPAuth));
   write("Username", account.SMTPUser);
-  write("Password", PasswordToIni(account.SMTPPass));
+  write("Password", PasswordToIni(PasswordForFile(account, keyring)));
   write("SenderRealname", account.SenderRealname);
   write("SenderEmail", account.SenderEmail);
   // The newer keys follow the eight older ones, and only where they mean something (or
@@ -89,6 +135,7 @@ void WriteAccount(const TMailAccount& account) {
   writeIfUsed("OAuthDeviceURL", oauth.deviceUrl);
   writeIfUsed("OAuthScope", oauth.scope);
   writeIfUsed("PasswordCommand", account.PasswordCommand);
+  writeIfUsed(kPasswordInKeyringKey, account.PasswordInKeyring ? "1" : "");
 }
 
 bool IsTargetOfAnyRecord(const std::string& section) {
@@ -123,18 +170,25 @@ TVqSMTPAuthenticationType ParseAuthenticationType(const std::string& value) {
 }
 
 void SaveAccounts() {
-  for (const TMailAccount& account : AccountTable) WriteAccount(account);
+  TKeyringOnDemand keyring;
+  for (const TMailAccount& account : AccountTable) WriteAccount(account, keyring);
   // Old sections go only after every record is written, and never one a record now uses
   // (two accounts may have swapped names).
   for (TMailAccount& account : AccountTable) {
     if (!account.loadedSection.empty() && !IsTargetOfAnyRecord(account.loadedSection)) {
+      ForgetKeyringPassword(account.loadedSection, keyring);
       EraseIniSection(IniFilePath, account.loadedSection);
     }
     account.loadedSection = SectionOf(account);
   }
 }
 
-void DeleteAccount(const std::string& name) { EraseIniSection(IniFilePath, kAccountSectionPrefix + name); }
+void DeleteAccount(const std::string& name) {
+  const std::string section = kAccountSectionPrefix + name;
+  TKeyringOnDemand keyring;
+  ForgetKeyringPassword(section, keyring);
+  EraseIniSection(IniFilePath, section);
+}
 
 void LoadAccounts() {
   // One reading of the file for the whole list: reading it for every value made a long
@@ -154,8 +208,9 @@ void LoadAccounts() {
     }
   }
   AccountTable.clear();
+  TKeyringOnDemand keyring;
   for (const std::string& section : sections) {
-    if (IsAccountSection(section)) AccountTable.push_back(ReadAccount(*ini, section));
+    if (IsAccountSection(section)) AccountTable.push_back(ReadAccount(*ini, section, keyring));
   }
   NotifyLoaded();
 }

@@ -6,8 +6,6 @@
 
 #include "accounts/Account.h"
 
-constexpr const char* kAccountSectionPrefix = "ACCOUNT-";
-
 // Rebuilds AccountTable from the file, in the order of its sections. A file without any
 // section (or no file) gets the default account "DEMO1", which is saved; when it cannot
 // be saved it is kept in memory for this run. Ends by calling the loaded handler.

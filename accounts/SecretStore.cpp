@@ -1,6 +1,6 @@
 #include "accounts/SecretStore.h"
 
-#include "accounts/AccountStore.h"
+#include "accounts/Account.h"
 #include "accounts/PasswordScrambler.h"
 #include "platform/AsciiText.h"
 #include "platform/IniProfile.h"

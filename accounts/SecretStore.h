@@ -1,5 +1,6 @@
 #pragma once
-// Where the secrets of an account (the OAuth tokens) are kept: the desktop keyring
+// Where the secrets of an account (the OAuth tokens, the password where the user chose
+// the keyring) are kept: the desktop keyring
 // (Secret Service) when one answers, else the account's section of the INI file in the
 // scrambled form, protected by the file's 0600 permissions as the passwords are.
 #include <memory>

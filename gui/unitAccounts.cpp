@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
+#include "accounts/SecretStore.h"
 #include "platform/UserInterface.h"
 #include "gui/MessageBoxes.h"
 #include "gui/OAuthSignIn.h"
@@ -132,6 +134,7 @@ QGroupBox* TfrmAccounts::BuildSettings() {
   add("Benutzername", edSMTPUser);
   add("Passwort", edSMTPPass);
   add("Passwortwiederholung", edSMTPPass2);
+  grid->addWidget(BuildKeyringChoice(), row++, 1);
   add("Absender-Realname", edSenderRealname);
   add("Absender-Email", edSenderEmail);
   grid->addWidget(BuildOAuth(), row++, 0, 1, 2);
@@ -144,11 +147,28 @@ TOAuthSignInBox* TfrmAccounts::BuildOAuth() {
   return grpOAuth;
 }
 
+QCheckBox* TfrmAccounts::BuildKeyringChoice() {
+  chkPasswordInKeyring = new QCheckBox("Passwort im Schlüsselbund speichern", grpSettings);
+  chkPasswordInKeyring->setObjectName("chkPasswordInKeyring");
+  chkPasswordInKeyring->setEnabled(false);
+  ConnectGuarded(chkPasswordInKeyring, &QCheckBox::toggled, this, [this] {
+    if (!showing_ && HasCurrent()) AccountTable[CurrentAccount].PasswordInKeyring = chkPasswordInKeyring->isChecked();
+  });
+  return chkPasswordInKeyring;
+}
+
+void TfrmAccounts::CheckKeyring() {
+  const bool answers = MakeKeyringSecretStore() != nullptr;
+  chkPasswordInKeyring->setEnabled(answers);
+  chkPasswordInKeyring->setToolTip(answers ? "Das Passwort steht dann nicht in der INI-Datei."
+                                           : "Kein Schlüsselbund erreichbar: das Passwort bleibt in der INI-Datei.");
+}
+
 void TfrmAccounts::SetTabOrder() {
   const QList<QWidget*> order = {listAccounts, cmdNewAccount, cmdSaveAccount, cmdEdAccount, cmdCancel,
                                  cmdDelAccount, edAccountname, edSMTPServer, edSMTPPort, comboSMTPAuth,
-                                 edSMTPUser, edSMTPPass, edSMTPPass2, edSenderRealname, edSenderEmail,
-                                 comboEncryption, cmdOK};
+                                 edSMTPUser, edSMTPPass, edSMTPPass2, chkPasswordInKeyring, edSenderRealname,
+                                 edSenderEmail, comboEncryption, cmdOK};
   for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -215,6 +235,7 @@ void TfrmAccounts::ShowAccount(bool editMode) {
   edSMTPUser->setText(ToQ(shown.SMTPUser));
   edSMTPPass->setText(ToQ(shown.SMTPPass));
   edSMTPPass2->setText(ToQ(shown.SMTPPass));
+  chkPasswordInKeyring->setChecked(shown.PasswordInKeyring);
   edSenderRealname->setText(ToQ(shown.SenderRealname));
   edSenderEmail->setText(ToQ(shown.SenderEmail));
   comboEncryption->setCurrentIndex(shown.Encryption == kStoredImplicitTls ? kImplicitTlsIndex : kStartTlsIndex);
@@ -263,6 +284,7 @@ void TfrmAccounts::showEvent(QShowEvent* event) {
 void TfrmAccounts::FormShow() {
   setWindowTitle("Velquint - Accountbearbeitung");
   CenterOnScreen(this);
+  CheckKeyring();
   ReloadAndShowFirst();
 }
 

@@ -4,6 +4,7 @@
 // and the dialog cannot be closed.
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -46,6 +47,8 @@ class TfrmAccounts : public QDialog {
   QLineEdit* edSenderRealname;
   QLineEdit* edSenderEmail;
   TOAuthSignInBox* grpOAuth;  // provider, client and "Anmelden …"
+  // Enabled only while a keyring answers; checked from the dialog's show on.
+  QCheckBox* chkPasswordInKeyring;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -56,6 +59,9 @@ class TfrmAccounts : public QDialog {
  private:
   QGroupBox* BuildSettings();
   TOAuthSignInBox* BuildOAuth();
+  QCheckBox* BuildKeyringChoice();
+  // Offers the keyring choice only when a keyring answers now.
+  void CheckKeyring();
   void SetTabOrder();
   void ConnectEditing();
 

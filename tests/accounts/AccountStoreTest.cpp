@@ -2,9 +2,11 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "accounts/AccountStore.h"
+#include "accounts/StoredPassword.h"
 #include "platform/IniProfile.h"
 #include "platform/ProgramPaths.h"
 #include "tests/support/RunVelquint.h"
@@ -176,6 +178,37 @@ TEST_F(AccountStoreTest, ADeletedAccountIsGoneAtTheNextLoad) {
   DeleteAccount("a");
   LoadAccounts();
   EXPECT_EQ(Names(), std::vector<std::string>{"B"});
+}
+
+TEST_F(AccountStoreTest, APasswordAccountOfTodayIsSavedExactlyAsItWas) {
+  const std::string today = "[ACCOUNT-OFFICE]\nSMTPServer=smtp.example\nSMTPPort=587\nSMTPEncryption=2\n"
+                            "SMTPAuthentification=satDefault\nUsername=u\nPassword=" +
+                            PasswordToIni("pw") + "\nSenderRealname=R\nSenderEmail=r@example\n";
+  dir.Write("Velquint.ini", today);
+  LoadAccounts();
+  EXPECT_FALSE(AccountTable[0].PasswordInKeyring);
+  SaveAccounts();
+  EXPECT_EQ(Ini(), today);
+}
+
+// Chosen, but no keyring answers (no session bus, as in a cron job): the password stays
+// in the file, scrambled as always, and the choice is kept for the next save.
+TEST_F(AccountStoreTest, KeyringChosenWithoutAKeyringKeepsThePasswordInTheFile) {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string oldBus = bus != nullptr ? bus : "";
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  TMailAccount account;
+  account.Accountname = "Bund";
+  account.SMTPPass = "pw";
+  account.PasswordInKeyring = true;
+  AccountTable = {account};
+  SaveAccounts();
+  EXPECT_NE(Ini().find("Password=" + PasswordToIni("pw") + "\n"), std::string::npos) << Ini();
+  EXPECT_LT(Ini().find("SenderEmail="), Ini().find("PasswordInKeyring=1"));
+  LoadAccounts();
+  EXPECT_EQ(AccountTable[0].SMTPPass, "pw");
+  EXPECT_TRUE(AccountTable[0].PasswordInKeyring);
+  if (bus != nullptr) ::setenv("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1);
 }
 
 // A load reads the file once, however many accounts it holds; the next load reads it again.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "accounts/AccountStore.h"
 #include "accounts/OAuthSession.h"
 #include "accounts/SecretStore.h"
 #include "platform/ProgramPaths.h"
@@ -31,4 +32,35 @@ TEST(Keyring, TokensGoToTheKeyringAndLeaveNoCopyInTheFile) {
 
   ASSERT_TRUE(SaveTokens("Konto1", {}, *store));
   EXPECT_FALSE(store->Read("Konto1", kRefreshTokenName).has_value()) << "an empty value removes the secret";
+}
+
+TEST(Keyring, APasswordChosenForTheKeyringLeavesTheFileEmptyAndComesBack) {
+  if (!MakeKeyringSecretStore()) GTEST_SKIP() << "no Secret Service on the session bus";
+  TScratchDir dir;
+  IniFilePath = dir.File("Velquint.ini");
+  TMailAccount account;
+  account.Accountname = "Bund";
+  account.SMTPPass = "geheim-im-bund";
+  account.PasswordInKeyring = true;
+  AccountTable = {account};
+  SaveAccounts();
+  EXPECT_THAT(dir.Read("Velquint.ini"), HasSubstr("Password=\n"));
+  EXPECT_THAT(dir.Read("Velquint.ini"), HasSubstr("PasswordInKeyring=1"));
+  LoadAccounts();
+  ASSERT_EQ(AccountCount(), 1);
+  EXPECT_EQ(AccountTable[0].SMTPPass, "geheim-im-bund");
+  EXPECT_TRUE(AccountTable[0].PasswordInKeyring);
+
+  // Unticked, the password goes back into the file and the keyring forgets it.
+  AccountTable[0].PasswordInKeyring = false;
+  SaveAccounts();
+  EXPECT_FALSE(MakeKeyringSecretStore()->Read("Bund", "Password").has_value());
+  LoadAccounts();
+  EXPECT_EQ(AccountTable[0].SMTPPass, "geheim-im-bund");
+
+  // A deleted account takes its keyring entry along.
+  AccountTable[0].PasswordInKeyring = true;
+  SaveAccounts();
+  DeleteAccount("BUND");
+  EXPECT_FALSE(MakeKeyringSecretStore()->Read("Bund", "Password").has_value());
 }

@@ -1,12 +1,14 @@
 // The accounts dialog: view and edit modes, the checks before a save, new, cancel, delete
 // and the close query.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <cstdlib>
 
 #include "accounts/Account.h"
 #include "gui/unitAccounts.h"
@@ -194,6 +196,19 @@ TEST_F(AccountsDialogTest, EncryptionChoiceKeepsOldValuesAndSuggestsThePort) {
     EXPECT_EQ(AccountTable[1].Encryption, step.stored) << step.portBefore;
     EXPECT_EQ(Dialog().edSMTPPort->text().toStdString(), step.portAfter);
   }
+}
+
+TEST_F(AccountsDialogTest, KeyringChoiceIsOfferedOnlyWhenAKeyringAnswers) {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string oldBus = bus != nullptr ? bus : "";
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  Dialog().close();
+  Dialog().show();
+  Dialog().cmdEdAccount->click();
+  EXPECT_TRUE(Dialog().grpSettings->isEnabled());
+  EXPECT_FALSE(Dialog().chkPasswordInKeyring->isEnabled());
+  EXPECT_EQ(Dialog().chkPasswordInKeyring->text().toStdString(), "Passwort im Schlüsselbund speichern");
+  if (bus != nullptr) ::setenv("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1);
 }
 
 TEST_F(AccountsDialogTest, DeleteAsksFirst) {
