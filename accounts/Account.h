@@ -19,7 +19,7 @@ struct TMailAccount {
   std::string SMTPPass;  // clear text in memory only
   std::string SenderRealname;
   std::string SenderEmail;
-  int32_t Encryption = 0;  // 0 none, 1 SSL/TLS, 2 STARTTLS; kept, never used for sending
+  int32_t Encryption = 0;  // 1 SSL/TLS from the first byte; 0 ("Keine"), 2 and others STARTTLS (ChooseTlsMode)
   // The OAuth login; provider okpNone means the account logs in with its password.
   TOAuthSettings OAuth;
   // A command whose first output line is the password (for secrets kept elsewhere); empty: none.

@@ -49,6 +49,21 @@ void ConfigureTlsMode(TVqSMTP& smtp, const TMailAccount& account) {
   smtp.SetPort(account.SMTPPort);
 }
 
+// The password of a login: from the account's command, else as stored. A password kept in
+// the keyring arrives empty when no keyring answered; sending with it would only earn a
+// refusal that blames the password.
+std::string PasswordOf(const TMailAccount& account, int timeout) {
+  if (!account.PasswordCommand.empty()) return RunPasswordCommand(account.PasswordCommand, timeout);
+  if (account.PasswordInKeyring && account.SMTPPass.empty() && account.SMTPAuth != satNone &&
+      account.OAuth.provider == okpNone)
+    throw EAccountPasswordUnreachable(
+        "Das Passwort des Accounts \"" + account.Accountname +
+        "\" liegt im Schlüsselbund, der hier nicht erreichbar ist (kein Sitzungsbus, etwa unter cron). "
+        "Bitte den Versand in der Sitzung des Benutzers starten oder das Passwort ohne Schlüsselbund "
+        "speichern bzw. PasswordCommand verwenden.");
+  return account.SMTPPass;
+}
+
 }  // namespace
 
 void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account, int timeout) {
@@ -57,7 +72,7 @@ void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account, int timeout) {
   smtp.SetPort(account.SMTPPort);
   smtp.SetHost(account.SMTPServer);
   smtp.Username = account.SMTPUser;
-  smtp.Password = account.PasswordCommand.empty() ? account.SMTPPass : RunPasswordCommand(account.PasswordCommand, timeout);
+  smtp.Password = PasswordOf(account, timeout);
   smtp.AuthType = account.SMTPAuth;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "accounts/Account.h"
+#include "platform/VqException.h"
 #include "sasl/VqOAuthTokenSource.h"
 #include "sasl/VqSASL.h"
 #include "sasl/VqUserPassProvider.h"
@@ -20,6 +21,10 @@ struct TLoginHelpers {
   std::unique_ptr<TVqOAuthTokenSource> oauth;
   std::vector<std::unique_ptr<TVqSASL>> mechanisms;
 };
+
+// A password login whose password lies in a desktop keyring that this session cannot reach
+// (a cron job without the session's bus): German text that names the account and the way out.
+VQ_DECLARE_EXCEPTION(EAccountPasswordUnreachable, EVqException);
 
 // Time-outs (milliseconds), server and login of the account; a password command runs here.
 void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account, int timeout);
