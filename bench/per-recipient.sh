@@ -74,25 +74,7 @@ stop_server() { # sink|aiosmtpd
   esac
 }
 
-account() { # port
-  cat >"$work/config/velquint/Velquint.ini" <<INI
-[SETTINGS]
-ReadTimeOut=60000
-[ACCOUNT-Bench]
-SMTPServer=localhost
-SMTPPort=$1
-SMTPEncryption=2
-SMTPAuthentification=satDefault
-Username=$user
-Password={zrp2o~llhpmk
-SenderRealname=Velquint Bench
-SenderEmail=$from
-INI
-}
-
-awk 'BEGIN { for (i = 1; length(text) < 5120; ++i)
-  text = text sprintf("Zeile %03d: Grüße aus dem Benchmark, ein wenig Text für die Nachricht.\n", i);
-  printf "%s", substr(text, 1, 5120) }' >"$work/body.txt"
+bench_body "$work/body.txt"
 addresses() { for i in $(seq "$1"); do printf 'r%05d@velquint.test\n' "$i"; done; }
 addresses "$recipients" >"$work/to.txt"
 addresses $((10 * recipients)) >"$work/to-many.txt"
@@ -108,17 +90,6 @@ velquint_run() { # recipient file, further parameters...
 }
 velquint_default() { velquint_run "$work/to.txt"; }
 velquint_reuse() { velquint_run "$work/to.txt" /MAILSPERCONNECTION:0 /PIPELINING; }
-
-# Velquint's own composition, kept through /LOG, is the message of the other senders.
-prebuilt() {
-  local log=$work/config/velquint/Logfile.log kept
-  rm -f "$log"
-  "$velquint" /A:Bench "/S:Benchmark" "/M:$work/body.txt" "/T:$work/to1.txt" /SILENT /LOG
-  kept=$(sed -n 's/.*EmailMessage als temp. Datei gespeichert in:"\(.*\)"$/\1/p' "$log" | tail -n 1)
-  [ -n "$kept" ] && [ -s "$kept" ] || { echo "no kept message in $log" >&2; exit 1; }
-  mv "$kept" "$work/mail.eml"
-  rm -f "$log"
-}
 
 curl_loop() {
   while read -r to; do
@@ -163,8 +134,9 @@ for server in $servers; do
   start_server "$server"
   start proxy /usr/bin/python3 bench/latency_proxy.py --target "$started" --delay-ms "$delay_ms"
   port=$started
-  account "$port"
-  [ -s "$work/mail.eml" ] || prebuilt
+  bench_account "$port"
+  [ -s "$work/mail.eml" ] || bench_keep_message "$work/mail.eml" \
+    "$velquint" /A:Bench "/S:Benchmark" "/M:$work/body.txt" "/T:$work/to1.txt" /SILENT
   for sender in "${senders[@]}"; do timed "$server $sender" "$sender"; done
   stop_last  # the proxy
   stop_server "$server"
@@ -190,7 +162,7 @@ done
 
 start_server sink
 port=$started
-account "$port"
+bench_account "$port"
 many=$((10 * recipients))
 timed "loopback velquint_reuse x$many" velquint_run "$work/to-many.txt" /MAILSPERCONNECTION:0 /PIPELINING
 loopback_rate=$(rate "loopback velquint_reuse x$many" "$many")

@@ -41,19 +41,7 @@ user=demo password=demo-passwort
 start_sink() {
   port=$(bash scripts/test-peers.sh start-sink "$work" "$sink")
   export port
-  cat >"$work/config/velquint/Velquint.ini" <<INI
-[SETTINGS]
-ReadTimeOut=60000
-[ACCOUNT-Bench]
-SMTPServer=localhost
-SMTPPort=$port
-SMTPEncryption=2
-SMTPAuthentification=satDefault
-Username=$user
-Password={zrp2o~llhpmk
-SenderRealname=Velquint Bench
-SenderEmail=$from
-INI
+  bench_account "$port"
 }
 
 # Stops the sink and checks that it got every mail the phase sent.
@@ -68,10 +56,7 @@ stop_sink() { # expected_mails
   fi
 }
 
-# 5 KB of text with a few umlauts (quoted-printable work for the composing senders).
-awk 'BEGIN { for (i = 1; length(text) < 5120; ++i)
-  text = text sprintf("Zeile %03d: Grüße aus dem Benchmark, ein wenig Text für die Nachricht.\n", i);
-  printf "%s", substr(text, 1, 5120) }' >"$work/body.txt"
+bench_body "$work/body.txt"
 printf '%s\n' "$to" >"$work/to.txt"
 head -c $((100 * 1024 * 1024)) /dev/urandom >"$work/attachment.bin"
 printf '%s\n' "$work/attachment.bin" >"$work/attachments.txt"
@@ -83,19 +68,6 @@ unset DISPLAY WAYLAND_DISPLAY
 velquint_small=("$velquint" /A:Bench "/S:Benchmark" "/M:$work/body.txt" "/T:$work/to.txt" /SILENT)
 velquint_large=("${velquint_small[@]}" "/D:$work/attachments.txt")
 velquint_many=("$velquint" /A:Bench "/S:Benchmark" "/M:$work/body.txt" "/T:$work/to200.txt" /ONEMAILPERRECEIPT /SILENT)
-
-# Velquint's own composition, kept through /LOG, is the pre-built message of the others.
-prebuilt() { # name velquint arguments...
-  local name=$1 log=$work/config/velquint/Logfile.log
-  shift
-  rm -f "$log"
-  "$@" /LOG
-  local kept
-  kept=$(sed -n 's/.*EmailMessage als temp. Datei gespeichert in:"\(.*\)"$/\1/p' "$log" | tail -n 1)
-  [ -n "$kept" ] && [ -s "$kept" ] || { echo "no kept message in $log" >&2; exit 1; }
-  mv "$kept" "$work/$name.eml"
-  rm -f "$log"
-}
 
 # ---- the senders ----------------------------------------------------------------------
 
@@ -191,7 +163,7 @@ printf 'Machine: %s cores, load average %s\n' "$(nproc)" "$(cut -d' ' -f1-3 /pro
 # ---- 1. one small mail ----------------------------------------------------------------
 
 start_sink
-prebuilt small "${velquint_small[@]}"
+bench_keep_message "$work/small.eml" "${velquint_small[@]}"
 echo "small mail: $(stat -c %s "$work/small.eml") bytes on the wire"
 for _ in $(seq "$small_runs"); do
   timed curl curl_send "$work/small.eml"
@@ -215,7 +187,7 @@ reset_figures
 # ---- 2. one mail with a 100 MB attachment ---------------------------------------------
 
 start_sink
-prebuilt large "${velquint_large[@]}"
+bench_keep_message "$work/large.eml" "${velquint_large[@]}"
 echo
 echo "100 MB attachment: $(stat -c %s "$work/large.eml") bytes on the wire"
 for _ in $(seq "$large_runs"); do

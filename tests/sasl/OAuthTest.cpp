@@ -7,15 +7,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "message/VqMessage.h"
 #include "sasl/OAuthErrorChallenge.h"
 #include "sasl/VqOAuthTokenSource.h"
 #include "sasl/VqSASLExceptions.h"
 #include "sasl/VqSASLOAuth.h"
 #include "smtp/TlsMode.h"
-#include "smtp/VqSMTP.h"
 #include "smtp/connection/VqReplySMTP.h"
 #include "send/TransportSetup.h"
+#include "tests/support/DeliveringClient.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TestPki.h"
 
@@ -105,12 +104,8 @@ TEST(OAuthErrorChallenge, StatusAndExplanation) {
 
 // A client as the send run builds it for an account with an OAuth login: the password
 // mechanisms first in the list, the token mechanisms added last.
-struct TokenClient {
-  TVqSMTP smtp;
-  TLoginHelpers logins;
-  TVqMessage message;
-
-  TokenClient(int port, const std::string& token, bool implicitTls = false) {
+struct TokenClient : DeliveringClient {
+  TokenClient(int port, const std::string& token, bool implicitTls = false) : DeliveringClient("Token") {
     TestPki::Get().TrustInEnvironment();
     const TMailAccount account{.SMTPServer = "localhost",
                                .SMTPPort = port,
@@ -119,21 +114,6 @@ struct TokenClient {
                                .Encryption = implicitTls ? aeImplicitTls : aeNone};
     ConfigureAccount(smtp, account, 10000);
     ConfigureTransport(smtp, logins, account, std::make_unique<FixedTokenSource>("tester", token));
-    message.From().Address = "sender@example.org";
-    message.Subject = "Token";
-    message.Body = {"Hello"};
-    message.Recipients.Add().Address = "one@example.org";
-  }
-
-  void Send() {
-    smtp.ConnectAndGreet();
-    try {
-      smtp.Deliver(message);
-    } catch (...) {
-      smtp.QuitAndClose();
-      throw;
-    }
-    smtp.QuitAndClose();
   }
 };
 

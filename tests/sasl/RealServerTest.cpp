@@ -2,46 +2,24 @@
 // with the mechanism list the send run builds.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "message/VqMessage.h"
-#include "smtp/VqSMTP.h"
 #include "smtp/connection/VqReplySMTP.h"
 #include "send/TransportSetup.h"
+#include "tests/support/DeliveringClient.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TestPki.h"
 
 namespace {
 
 // A client set up as the send run sets it up for an account with SASL authentication.
-struct SASLClient {
-  TVqSMTP smtp;
-  TLoginHelpers logins;
-  TVqMessage message;
-
-  SASLClient(int port, const std::string& user, const std::string& password) {
+struct SASLClient : DeliveringClient {
+  SASLClient(int port, const std::string& user, const std::string& password) : DeliveringClient("SASL") {
     TestPki::Get().TrustInEnvironment();
     const TMailAccount account{
         .SMTPServer = "127.0.0.1", .SMTPPort = port, .SMTPAuth = satSASL, .SMTPUser = user, .SMTPPass = password};
     ConfigureAccount(smtp, account, 10000);
     ConfigureTransport(smtp, logins, account, nullptr);
-
-    message.From().Address = "sender@example.org";
-    message.Subject = "SASL";
-    message.Body = {"Hello"};
-    message.Recipients.Add().Address = "one@example.org";
-  }
-
-  void Send() {
-    smtp.ConnectAndGreet();
-    try {
-      smtp.Deliver(message);
-    } catch (...) {
-      smtp.QuitAndClose();
-      throw;
-    }
-    smtp.QuitAndClose();
   }
 };
 

@@ -15,6 +15,7 @@
 #include "tests/support/RunVelquint.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TestPki.h"
+#include "tests/support/TestServerAccount.h"
 
 namespace {
 
@@ -155,15 +156,7 @@ TEST(BulkRateLimit, EveryMailAfterTheFirstWaitsForItsSlot) {
     return true;
   };
   TLoginHelpers logins;
-  steps.configureConnection = [&] {
-    const TMailAccount account{.SMTPServer = "localhost",
-                               .SMTPPort = server.Port(),
-                               .SMTPAuth = satDefault,
-                               .SMTPUser = SmtpTestServerOptions::kUser,
-                               .SMTPPass = SmtpTestServerOptions::kPassword};
-    ConfigureAccount(smtp, account, 10000);
-    ConfigureTransport(smtp, logins, account, nullptr);
-  };
+  steps.configureConnection = [&] { ConfigureForTestServer(smtp, logins, server, 10000); };
   steps.progress = [&](const std::string& text) { progress.push_back(text); };
   steps.reportFailure = [&](const std::string& text) { failures.push_back(text); };
   steps.notSent = [] {};

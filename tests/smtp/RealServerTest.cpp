@@ -1,9 +1,9 @@
 // End to end against a real STARTTLS server that requires authentication.
 #include "sasl/VqSASLLogin.h"
 #include "sasl/VqUserPassProvider.h"
-#include "send/TransportSetup.h"
 #include "tests/smtp/SmtpTestClient.h"
 #include "tests/support/SmtpTestServer.h"
+#include "tests/support/TestServerAccount.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -15,15 +15,7 @@ class RealServerTest : public ::testing::Test {
   static void SetUpTestSuite() { TestPki::Get().TrustInEnvironment(); }
 
   // The send run's set-up for an account that logs in with AUTH LOGIN.
-  void Configure(TVqSMTP& smtp) {
-    const TMailAccount account{.SMTPServer = "localhost",
-                               .SMTPPort = server.Port(),
-                               .SMTPAuth = satDefault,
-                               .SMTPUser = SmtpTestServerOptions::kUser,
-                               .SMTPPass = SmtpTestServerOptions::kPassword};
-    ConfigureAccount(smtp, account, 5000);
-    ConfigureTransport(smtp, logins, account, nullptr);
-  }
+  void Configure(TVqSMTP& smtp) { ConfigureForTestServer(smtp, logins, server, 5000); }
 
   void Compose(TVqMessage& message) {
     message.From().Address = "sender@example.org";

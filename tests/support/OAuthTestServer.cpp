@@ -2,34 +2,13 @@
 
 #include "accounts/OAuthHttp.h"
 #include "tests/support/PythonServerProcess.h"
-#include "tests/support/TestPeerFiles.h"
 #include "tests/support/TestPki.h"
 
-#include <chrono>
-#include <csignal>
 #include <curl/curl.h>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
 namespace {
-
-std::string ReadFile(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 size_t Collect(char* data, size_t size, size_t count, void* target)
 {
@@ -39,36 +18,15 @@ size_t Collect(char* data, size_t size, size_t count, void* target)
 
 }  // namespace
 
-OAuthTestServer::OAuthTestServer()
+OAuthTestServer::OAuthTestServer() : process_("vq-oauth-server", "OAuthTestServer", false)
 {
   const TestPki& pki = TestPki::Get();
   pki.TrustInEnvironment();
-  workDir_ = MakeServerWorkDir("vq-oauth-server", "OAuthTestServer");
-  tokensFile_ = workDir_ + "/access-tokens";
-  const std::string readyFile = workDir_ + "/ready";
-  const std::string logFile = workDir_ + "/server.log";
+  tokensFile_ = process_.WorkDir() + "/access-tokens";
   const TestCertificate certificate = pki.Server();
-
-  std::vector<std::string> arguments = {
-      "--cert", certificate.certFile, "--key", certificate.keyFile,
-      "--tokens-file", tokensFile_, "--ready-file", readyFile,
-      "--client-id", kClientId, "--client-secret", kClientSecret};
-  try {
-    port_ = StartPythonServer(pid_, (TestServersDir() / "oauth_server.py").string(), arguments, readyFile, logFile,
-                              "OAuthTestServer");
-  } catch (...) {
-    Stop();
-    throw;
-  }
-}
-
-OAuthTestServer::~OAuthTestServer() { Stop(); }
-
-void OAuthTestServer::Stop()
-{
-  StopServerProcess(pid_, false);  // holds nothing worth a clean shutdown
-  std::error_code ignored;
-  fs::remove_all(workDir_, ignored);
+  port_ = process_.Start("oauth_server.py", {"--cert", certificate.certFile, "--key", certificate.keyFile,
+                                             "--tokens-file", tokensFile_, "--client-id", kClientId,
+                                             "--client-secret", kClientSecret});
 }
 
 std::string OAuthTestServer::BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
@@ -101,7 +59,7 @@ int OAuthTestServer::Count(const std::string& name) const
 
 bool OAuthTestServer::IssuedAccessToken(const std::string& token) const
 {
-  std::istringstream lines(ReadFile(tokensFile_));
+  std::istringstream lines(ReadFileOrEmpty(tokensFile_));
   for (std::string line; std::getline(lines, line);)
     if (line == token)
       return true;
@@ -124,4 +82,4 @@ std::string OAuthTestServer::FollowAsBrowser(const std::string& url)
   return page;
 }
 
-std::string OAuthTestServer::Log() const { return ReadFile(workDir_ + "/server.log"); }
+std::string OAuthTestServer::Log() const { return process_.Log(); }

@@ -10,9 +10,9 @@
 //   provider.SetMode(R"({"device": ["pending"]})");
 //   EXPECT_EQ(provider.Count("refresh_token"), 1);
 #include <string>
-#include <sys/types.h>
 
 #include "accounts/OAuthSettings.h"
+#include "tests/support/PythonServerProcess.h"
 
 class OAuthTestServer
 {
@@ -21,7 +21,6 @@ public:
   static constexpr const char* kClientSecret = "client-s3cret";
 
   OAuthTestServer();
-  ~OAuthTestServer();
   OAuthTestServer(const OAuthTestServer&) = delete;
   OAuthTestServer& operator=(const OAuthTestServer&) = delete;
 
@@ -43,10 +42,7 @@ public:
   std::string Log() const;
 
 private:
-  void Stop();
-
-  std::string workDir_;
+  PythonServerProcess process_;  // holds nothing worth a clean shutdown
   std::string tokensFile_;
-  pid_t pid_ = -1;
   int port_ = 0;
 };

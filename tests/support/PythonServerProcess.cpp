@@ -1,5 +1,7 @@
 #include "tests/support/PythonServerProcess.h"
 
+#include "tests/support/TestPeerFiles.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -12,15 +14,14 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace {
-
-std::string ReadFile(const fs::path& path)
+std::string ReadFileOrEmpty(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -28,20 +29,40 @@ std::string ReadFile(const fs::path& path)
   return text.str();
 }
 
-}  // namespace
-
-std::string MakeServerWorkDir(const std::string& prefix, const std::string& server)
+PythonServerProcess::PythonServerProcess(const std::string& prefix, std::string name, bool graceful)
+    : name_(std::move(name)), graceful_(graceful)
 {
   std::string pattern = (fs::temp_directory_path() / (prefix + ".XXXXXX")).string();
   if (!mkdtemp(pattern.data()))
-    throw std::runtime_error(server + ": cannot create a temporary directory");
-  return pattern;
+    throw std::runtime_error(name_ + ": cannot create a temporary directory");
+  workDir_ = pattern;
 }
 
-int StartPythonServer(pid_t& pid, const std::string& script, const std::vector<std::string>& arguments,
-                      const std::string& readyFile, const std::string& logFile, const std::string& server)
+PythonServerProcess::~PythonServerProcess()
 {
-  std::vector<std::string> command = {"/usr/bin/python3", script};
+  if (pid_ > 0) {
+    bool ended = false;
+    if (graceful_) {
+      kill(pid_, SIGTERM);
+      const auto deadline = std::chrono::steady_clock::now() + 5s;
+      while (!(ended = waitpid(pid_, nullptr, WNOHANG) != 0) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    }
+    if (!ended) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(workDir_, ignored);
+}
+
+int PythonServerProcess::Start(const std::string& script, std::vector<std::string> arguments)
+{
+  const std::string readyFile = workDir_ + "/ready";
+  const std::string logFile = workDir_ + "/server.log";
+  std::vector<std::string> command = {"/usr/bin/python3", (TestServersDir() / script).string(), "--ready-file",
+                                      readyFile};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : command)
@@ -53,45 +74,25 @@ int StartPythonServer(pid_t& pid, const std::string& script, const std::vector<s
   posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&files);
   if (spawned != 0) {
-    pid = -1;
-    throw std::runtime_error(server + ": cannot start /usr/bin/python3");
+    pid_ = -1;
+    throw std::runtime_error(name_ + ": cannot start /usr/bin/python3");
   }
 
   // Python and its modules take a moment to load, more on a busy machine.
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (const int port = std::atoi(ReadFile(readyFile).c_str()); port > 0)
+    if (const int port = std::atoi(ReadFileOrEmpty(readyFile).c_str()); port > 0)
       return port;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      pid = -1;
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
       break;
     }
     std::this_thread::sleep_for(20ms);
   }
-  throw std::runtime_error(server + ": the server did not start:\n" + ReadFile(logFile));
+  throw std::runtime_error(name_ + ": the server did not start:\n" + Log());
 }
 
-void StopServerProcess(pid_t& pid, bool graceful)
-{
-  if (pid <= 0)
-    return;
-  if (graceful) {
-    kill(pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        break;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-  } else {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  pid = -1;
-}
+std::string PythonServerProcess::Log() const { return ReadFileOrEmpty(workDir_ + "/server.log"); }

@@ -1,19 +1,36 @@
 #pragma once
 // The life of a test server written in Python: a temporary folder of its own, the process
 // started with its output in a log file, the wait for the port it writes to its ready file,
-// and the stop. Shared by the SMTP and the OAuth test server.
+// and the stop when the owner goes. Shared by the SMTP and the OAuth test server, which hold
+// one as a member: should their constructor throw, the member still stops the process.
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-// A new temporary folder whose name starts with the prefix; throws naming the server.
-std::string MakeServerWorkDir(const std::string& prefix, const std::string& server);
+// The whole file, or an empty string when it cannot be read (not yet written, say).
+std::string ReadFileOrEmpty(const std::string& path);
 
-// Runs /usr/bin/python3 with the script and arguments, stdout and stderr into the log file,
-// and waits (up to 30 s) for the port in the ready file. Throws naming the server, with its
-// log; pid is the running child on return, or -1 when it did not start or has ended.
-int StartPythonServer(pid_t& pid, const std::string& script, const std::vector<std::string>& arguments,
-                      const std::string& readyFile, const std::string& logFile, const std::string& server);
+class PythonServerProcess
+{
+public:
+  // Creates the temporary folder (name starting with prefix); name is the server's name in
+  // error messages. graceful: stopped with SIGTERM and 5 s to finish, else SIGKILL at once.
+  PythonServerProcess(const std::string& prefix, std::string name, bool graceful);
+  ~PythonServerProcess();  // stops the process and removes the folder
+  PythonServerProcess(const PythonServerProcess&) = delete;
+  PythonServerProcess& operator=(const PythonServerProcess&) = delete;
 
-// Ends the child: SIGTERM with 5 s to finish when graceful, else SIGKILL at once. pid becomes -1.
-void StopServerProcess(pid_t& pid, bool graceful);
+  // Runs /usr/bin/python3 with tests/servers/<script>, the arguments and --ready-file, and
+  // waits (up to 30 s) for the port in the ready file. Throws naming the server, with its log.
+  int Start(const std::string& script, std::vector<std::string> arguments);
+
+  const std::string& WorkDir() const { return workDir_; }
+  // What the server wrote to stdout and stderr so far.
+  std::string Log() const;
+
+private:
+  std::string workDir_;
+  std::string name_;
+  bool graceful_;
+  pid_t pid_ = -1;
+};

@@ -2,32 +2,16 @@
 
 #include "tests/support/JsonStrings.h"
 #include "tests/support/PythonServerProcess.h"
-#include "tests/support/TestPeerFiles.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string ReadFile(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string Join(const std::vector<std::string>& items, const char* separator)
 {
@@ -54,19 +38,17 @@ std::vector<std::string> DeliveryLimitArguments(const SmtpTestServerOptions& opt
 
 }  // namespace
 
-SmtpTestServer::SmtpTestServer(SmtpTestServerOptions options) : options_(std::move(options))
+SmtpTestServer::SmtpTestServer(SmtpTestServerOptions options)
+    : options_(std::move(options)), process_("vq-smtp-server", "SmtpTestServer", true)
 {
   if (options_.certificate.certFile.empty())
     options_.certificate = TestPki::Get().Server();
-  workDir_ = MakeServerWorkDir("vq-smtp-server", "SmtpTestServer");
-  outputDir_ = workDir_ + "/mail";
-  const std::string readyFile = workDir_ + "/ready";
-  const std::string logFile = workDir_ + "/server.log";
+  outputDir_ = process_.WorkDir() + "/mail";
 
   std::vector<std::string> arguments = {
       "--cert", options_.certificate.certFile, "--key", options_.certificate.keyFile,
       "--output", outputDir_, "--user", options_.user, "--password", options_.password,
-      "--mechanisms", Join(options_.mechanisms, ","), "--ready-file", readyFile};
+      "--mechanisms", Join(options_.mechanisms, ",")};
   if (options_.implicitTls)
     arguments.push_back("--implicit-tls");
   if (!options_.oauthToken.empty()) {
@@ -77,22 +59,7 @@ SmtpTestServer::SmtpTestServer(SmtpTestServerOptions options) : options_(std::mo
     arguments.insert(arguments.end(), {"--oauth-tokens-file", options_.oauthTokensFile});
   for (std::string& argument : DeliveryLimitArguments(options_))
     arguments.push_back(std::move(argument));
-  try {
-    port_ = StartPythonServer(pid_, (TestServersDir() / "smtp_server.py").string(), arguments, readyFile, logFile,
-                              "SmtpTestServer");
-  } catch (...) {
-    Stop();
-    throw;
-  }
-}
-
-SmtpTestServer::~SmtpTestServer() { Stop(); }
-
-void SmtpTestServer::Stop()
-{
-  StopServerProcess(pid_, true);
-  std::error_code ignored;
-  fs::remove_all(workDir_, ignored);
+  port_ = process_.Start("smtp_server.py", std::move(arguments));
 }
 
 std::vector<std::string> SmtpTestServer::StoredEnvelopes() const
@@ -111,10 +78,10 @@ std::vector<StoredMail> SmtpTestServer::Messages() const
 {
   std::vector<StoredMail> mails;
   for (const std::string& side : StoredEnvelopes()) {
-    const std::string json = ReadFile(side);
+    const std::string json = ReadFileOrEmpty(side);
     StoredMail mail;
     mail.file = fs::path(side).replace_extension(".eml").string();
-    mail.content = ReadFile(mail.file);
+    mail.content = ReadFileOrEmpty(mail.file);
     mail.sender = JsonStringValue(json, "mail_from").value_or("");
     mail.recipients = JsonStringArray(json, "rcpt_tos").value_or(std::vector<std::string>{});
     mail.authMechanism = JsonStringValue(json, "auth_mechanism").value_or("");
@@ -134,6 +101,6 @@ bool SmtpTestServer::WaitForMessages(std::size_t count, std::chrono::millisecond
   return true;
 }
 
-int SmtpTestServer::Connections() const { return std::atoi(ReadFile(outputDir_ + "/.connections").c_str()); }
+int SmtpTestServer::Connections() const { return std::atoi(ReadFileOrEmpty(outputDir_ + "/.connections").c_str()); }
 
-std::string SmtpTestServer::Log() const { return ReadFile(workDir_ + "/server.log"); }
+std::string SmtpTestServer::Log() const { return process_.Log(); }

@@ -9,12 +9,12 @@
 //   ... send through 127.0.0.1:server.Port() or localhost:server.Port() ...
 //   ASSERT_TRUE(server.WaitForMessages(1));
 //   StoredMail mail = server.Messages().at(0);  // mail.content as received
+#include "tests/support/PythonServerProcess.h"
 #include "tests/support/TestPki.h"
 
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 struct SmtpTestServerOptions
@@ -61,7 +61,6 @@ class SmtpTestServer
 public:
   // Throws std::runtime_error with the server's output when it does not come up in time.
   explicit SmtpTestServer(SmtpTestServerOptions options = {});
-  ~SmtpTestServer();
   SmtpTestServer(const SmtpTestServer&) = delete;
   SmtpTestServer& operator=(const SmtpTestServer&) = delete;
 
@@ -78,12 +77,10 @@ public:
   std::string Log() const;
 
 private:
-  void Stop();
   std::vector<std::string> StoredEnvelopes() const;  // the .json files, sorted
 
   SmtpTestServerOptions options_;
-  std::string workDir_;
+  PythonServerProcess process_;  // stopped gracefully: the server may still be storing a mail
   std::string outputDir_;
-  pid_t pid_ = -1;
   int port_ = 0;
 };
