@@ -153,12 +153,9 @@ void NotifyLoaded() {
 
 std::string AuthenticationTypeName(TVqSMTPAuthenticationType type) {
   switch (type) {
-    case satDefault:
-      return "satDefault";
-    case satSASL:
-      return "satSASL";
-    default:
-      return "satNone";
+    case satDefault: return "satDefault";
+    case satSASL: return "satSASL";
+    default: return "satNone";
   }
 }
 

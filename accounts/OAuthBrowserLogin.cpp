@@ -69,7 +69,8 @@ std::map<std::string, std::string> QueryOf(const std::string& request) {
   const std::string line = request.substr(0, lineEnd);
   const size_t mark = line.find('?');
   const size_t end = line.rfind(' ');
-  if (line.compare(0, 4, "GET ") != 0 || mark == std::string::npos || end == std::string::npos || end < mark) return query;
+  if (line.compare(0, 4, "GET ") != 0 || mark == std::string::npos || end == std::string::npos || end < mark)
+    return query;
   std::string_view rest(line.data() + mark + 1, end - mark - 1);
   while (!rest.empty()) {
     const size_t amp = rest.find('&');
@@ -82,8 +83,9 @@ std::map<std::string, std::string> QueryOf(const std::string& request) {
 }
 
 void Answer(int client, const char* status, const std::string& text) {
-  const std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Velquint</title></head><body><p>" +
-                           text + "</p></body></html>";
+  const std::string page =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Velquint</title></head><body><p>" + text +
+      "</p></body></html>";
   const std::string response = std::string("HTTP/1.1 ") + status +
                                "\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
                                std::to_string(page.size()) + "\r\n\r\n" + page;
@@ -96,7 +98,8 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 }
 
 [[noreturn]] void TimedOut() {
-  throw EOAuthError("Die Anmeldung im Browser wurde nicht rechtzeitig abgeschlossen. Bitte erneut \"Anmelden …\" wählen.");
+  throw EOAuthError(
+      "Die Anmeldung im Browser wurde nicht rechtzeitig abgeschlossen. Bitte erneut \"Anmelden …\" wählen.");
 }
 
 // Waits until fd is readable; throws at the deadline or when the cancel event fires first.
@@ -148,7 +151,8 @@ void TOAuthBrowserLogin::Cancel() {
 
 std::string TOAuthBrowserLogin::BeginAuthorization() {
   if (grants_.Endpoints().authorizeUrl.empty()) {
-    throw EOAuthError("Für die Anmeldung im Browser fehlt die Adresse des Autorisierungs-Endpunkts (OAuthAuthorizeURL).");
+    throw EOAuthError(
+        "Für die Anmeldung im Browser fehlt die Adresse des Autorisierungs-Endpunkts (OAuthAuthorizeURL).");
   }
   if (listener_ >= 0) close(listener_);
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -165,8 +169,8 @@ std::string TOAuthBrowserLogin::BeginAuthorization() {
   state_ = RandomText(24);
   verifier_ = RandomText(48);  // 64 characters, within 43..128
   const std::string& base = grants_.Endpoints().authorizeUrl;
-  return base + (base.find('?') == std::string::npos ? "?" : "&") + "response_type=code&client_id=" +
-         UrlEncode(settings_.clientId) + "&redirect_uri=" + UrlEncode(redirectUri_) +
+  return base + (base.find('?') == std::string::npos ? "?" : "&") +
+         "response_type=code&client_id=" + UrlEncode(settings_.clientId) + "&redirect_uri=" + UrlEncode(redirectUri_) +
          "&scope=" + UrlEncode(grants_.Endpoints().scope) + "&state=" + state_ +
          "&code_challenge=" + PkceChallenge(verifier_) + "&code_challenge_method=S256";
 }
@@ -188,8 +192,9 @@ std::string TOAuthBrowserLogin::AwaitCode(std::chrono::steady_clock::time_point 
     }
     if (value("state") != state_) {
       Answer(client, "400 Bad Request", "Diese Rückmeldung gehört nicht zu der laufenden Anmeldung.");
-      throw EOAuthError("Die Rückmeldung an Velquint gehört nicht zu dieser Anmeldung (der Parameter state weicht "
-                        "ab) und wurde verworfen. Bitte erneut anmelden.");
+      throw EOAuthError(
+          "Die Rückmeldung an Velquint gehört nicht zu dieser Anmeldung (der Parameter state weicht "
+          "ab) und wurde verworfen. Bitte erneut anmelden.");
     }
     if (!value("error").empty()) {
       Answer(client, "200 OK", "Die Anmeldung wurde nicht erteilt. Dieses Fenster kann geschlossen werden.");

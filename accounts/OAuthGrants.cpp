@@ -3,7 +3,6 @@
 #include <chrono>
 #include <stdexcept>
 
-
 namespace {
 
 constexpr int32_t kSlowDownSeconds = 5;
@@ -45,8 +44,9 @@ TOAuthAnswer TOAuthGrants::Post(const std::string& url, TFormFields fields, cons
                       "-Endpunkts. Bitte Anbieter wählen oder die Adresse im Konto eintragen.");
   }
   if (settings_.clientId.empty()) {
-    throw EOAuthError("Für die Anmeldung fehlt die Client-ID (OAuthClientID). Bitte die beim Anbieter registrierte "
-                      "Client-ID im Konto eintragen.");
+    throw EOAuthError(
+        "Für die Anmeldung fehlt die Client-ID (OAuthClientID). Bitte die beim Anbieter registrierte "
+        "Client-ID im Konto eintragen.");
   }
   fields.emplace_back("client_id", settings_.clientId);
   if (!settings_.clientSecret.empty()) fields.emplace_back("client_secret", settings_.clientSecret);
@@ -93,18 +93,18 @@ TOAuthTokens TOAuthGrants::RedeemCode(const std::string& code, const std::string
 }
 
 TOAuthTokens TOAuthGrants::Refresh(const std::string& refreshToken) {
-  return Tokens(Post(endpoints_.tokenUrl,
-                     {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}, {"scope", endpoints_.scope}},
-                     "Token"),
-                refreshToken);
+  return Tokens(
+      Post(endpoints_.tokenUrl,
+           {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}, {"scope", endpoints_.scope}}, "Token"),
+      refreshToken);
 }
 
 TOAuthTokens TOAuthGrants::ClientCredentials() {
   if (settings_.clientSecret.empty()) {
     throw EOAuthError("Für die Anmeldung als Dienstkonto fehlt das Client-Geheimnis (OAuthClientSecret).");
   }
-  TOAuthTokens tokens =
-      Tokens(Post(endpoints_.tokenUrl, {{"grant_type", "client_credentials"}, {"scope", endpoints_.scope}}, "Token"), "");
+  TOAuthTokens tokens = Tokens(
+      Post(endpoints_.tokenUrl, {{"grant_type", "client_credentials"}, {"scope", endpoints_.scope}}, "Token"), "");
   tokens.refreshToken.clear();  // a service account signs in anew each time
   return tokens;
 }
@@ -116,7 +116,8 @@ TOAuthGrants::TDeviceCode TOAuthGrants::StartDeviceLogin() {
   device.deviceCode = answer.Get("device_code");
   device.userCode = answer.Get("user_code");
   // Google names it verification_url.
-  device.verificationUri = answer.Has("verification_uri") ? answer.Get("verification_uri") : answer.Get("verification_url");
+  device.verificationUri =
+      answer.Has("verification_uri") ? answer.Get("verification_uri") : answer.Get("verification_url");
   device.verificationUriComplete = answer.Get("verification_uri_complete");
   if (device.deviceCode.empty() || device.userCode.empty() || device.verificationUri.empty()) {
     throw EOAuthError("Die Antwort des Anmeldeservers auf die Gerätecode-Anfrage ist unvollständig.");
@@ -130,14 +131,14 @@ TOAuthTokens TOAuthGrants::PollDeviceLogin(const TDeviceCode& device, const std:
   int32_t interval = device.interval;
   for (;;) {
     if (OAuthNow() >= device.expiresAt) {
-      throw EOAuthSignInNeeded("Der Gerätecode ist abgelaufen, bevor die Anmeldung bestätigt wurde. Bitte erneut "
-                               "anmelden und den Code rechtzeitig eingeben.");
+      throw EOAuthSignInNeeded(
+          "Der Gerätecode ist abgelaufen, bevor die Anmeldung bestätigt wurde. Bitte erneut "
+          "anmelden und den Code rechtzeitig eingeben.");
     }
     wait(interval);
-    const TOAuthAnswer answer =
-        Post(endpoints_.tokenUrl,
-             {{"grant_type", "urn:ietf:params:oauth:grant-type:device_code"}, {"device_code", device.deviceCode}},
-             "Token");
+    const TOAuthAnswer answer = Post(
+        endpoints_.tokenUrl,
+        {{"grant_type", "urn:ietf:params:oauth:grant-type:device_code"}, {"device_code", device.deviceCode}}, "Token");
     if (answer.status == 200) return Tokens(answer, "");
     const std::string error = answer.Get("error");
     if (error == "authorization_pending") continue;
@@ -146,8 +147,9 @@ TOAuthTokens TOAuthGrants::PollDeviceLogin(const TDeviceCode& device, const std:
       continue;
     }
     if (error == "expired_token") {
-      throw EOAuthSignInNeeded("Der Gerätecode ist abgelaufen, bevor die Anmeldung bestätigt wurde (expired_token). "
-                               "Bitte erneut anmelden und den Code rechtzeitig eingeben.");
+      throw EOAuthSignInNeeded(
+          "Der Gerätecode ist abgelaufen, bevor die Anmeldung bestätigt wurde (expired_token). "
+          "Bitte erneut anmelden und den Code rechtzeitig eingeben.");
     }
     if (error == "access_denied") {
       throw EOAuthSignInNeeded("Die Anmeldung wurde beim Anbieter abgelehnt (access_denied).");

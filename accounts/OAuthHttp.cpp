@@ -64,8 +64,7 @@ std::string TransportMessage(CURLcode code, const std::string& url, int32_t time
     case CURLE_SSL_CACERT_BADFILE:
       return "Das Zertifikat des Anmeldeservers " + host + " ist nicht vertrauenswürdig (" + curl_easy_strerror(code) +
              ").";
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return "Die Adresse \"" + url + "\" des Anmeldeservers ist keine https-Adresse.";
+    case CURLE_UNSUPPORTED_PROTOCOL: return "Die Adresse \"" + url + "\" des Anmeldeservers ist keine https-Adresse.";
     default:
       return "Die Verbindung zum Anmeldeserver " + host + " ist fehlgeschlagen (" + curl_easy_strerror(code) + ").";
   }

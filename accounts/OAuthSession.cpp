@@ -22,8 +22,7 @@ TAccessToken Renewed(const TMailAccount& account, const TOAuthTokens& tokens, TT
 }  // namespace
 
 std::string SignInAgainHint(const std::string& account) {
-  return "Bitte neu anmelden: velquint /A:" + account +
-         " /OAUTHLOGIN (oder im Kontendialog mit \"Anmelden …\").";
+  return "Bitte neu anmelden: velquint /A:" + account + " /OAUTHLOGIN (oder im Kontendialog mit \"Anmelden …\").";
 }
 
 TOAuthTokens LoadTokens(const std::string& account, TSecretStore& store) {
@@ -36,7 +35,8 @@ TOAuthTokens LoadTokens(const std::string& account, TSecretStore& store) {
 
 bool SaveTokens(const std::string& account, const TOAuthTokens& tokens, TSecretStore& store) {
   bool saved = store.Write(account, kAccessTokenName, tokens.accessToken);
-  saved = store.Write(account, kAccessExpiryName, tokens.expiresAt > 0 ? std::to_string(tokens.expiresAt) : "") && saved;
+  saved =
+      store.Write(account, kAccessExpiryName, tokens.expiresAt > 0 ? std::to_string(tokens.expiresAt) : "") && saved;
   return store.Write(account, kRefreshTokenName, tokens.refreshToken) && saved;
 }
 

@@ -5,19 +5,18 @@ namespace {
 TOAuthEndpoints Preset(const TOAuthSettings& settings) {
   switch (settings.provider) {
     case okpMicrosoft: {
-      const std::string base =
-          "https://login.microsoftonline.com/" + (settings.tenant.empty() ? "organizations" : settings.tenant) +
-          "/oauth2/v2.0/";
+      const std::string base = "https://login.microsoftonline.com/" +
+                               (settings.tenant.empty() ? "organizations" : settings.tenant) + "/oauth2/v2.0/";
       // A service account asks for the application's own permissions, not a person's.
-      const std::string scope = settings.flow == ofClientCredentials ? "https://outlook.office365.com/.default"
-                                                                      : "https://outlook.office.com/SMTP.Send offline_access";
+      const std::string scope = settings.flow == ofClientCredentials
+                                    ? "https://outlook.office365.com/.default"
+                                    : "https://outlook.office.com/SMTP.Send offline_access";
       return {base + "authorize", base + "token", base + "devicecode", scope};
     }
     case okpGoogle:
       return {"https://accounts.google.com/o/oauth2/v2/auth", "https://oauth2.googleapis.com/token",
               "https://oauth2.googleapis.com/device/code", "https://mail.google.com/"};
-    default:
-      return {};
+    default: return {};
   }
 }
 

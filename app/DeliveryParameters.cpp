@@ -8,8 +8,8 @@
 namespace {
 
 // Every key the parameter reader knows from before, wherever it stands in a line.
-constexpr const char* kOlderKeys[] = {"/A:", "/S:", "/M:", "/T:", "/C:", "/B:", "/D:",
-                                      "/Y:", "/P:", "/ONEMAILPERRECEIPT", "/SILENT", "/LOG"};
+constexpr const char* kOlderKeys[] = {
+    "/A:", "/S:", "/M:", "/T:", "/C:", "/B:", "/D:", "/Y:", "/P:", "/ONEMAILPERRECEIPT", "/SILENT", "/LOG"};
 
 bool StartsWith(const std::string& upper, const std::string& key) { return upper.compare(0, key.size(), key) == 0; }
 
@@ -41,15 +41,17 @@ std::string ApplyDeliveryParameter(const std::string& trimmedLine) {
     DeliverySettings.pipelining = true;
     return {};
   }
-  for (auto [key, target] : {std::pair<const char*, int32_t*>{"/MAILSPERCONNECTION:", &DeliverySettings.mailsPerConnection},
-                             {"/MAILSPERMINUTE:", &DeliverySettings.mailsPerMinute},
-                             {"/RETRYCOUNT:", &DeliverySettings.retryCount}}) {
+  for (auto [key, target] :
+       {std::pair<const char*, int32_t*>{"/MAILSPERCONNECTION:", &DeliverySettings.mailsPerConnection},
+        {"/MAILSPERMINUTE:", &DeliverySettings.mailsPerMinute},
+        {"/RETRYCOUNT:", &DeliverySettings.retryCount}}) {
     if (StartsWith(upper, key)) return ReadCount(key, valueAfter(key), *target);
   }
   const std::string failedList = "/FAILEDLIST:";
   if (StartsWith(upper, failedList)) {
     const std::string path = valueAfter(failedList);
-    if (path.empty()) return "Der Parameter /FAILEDLIST: braucht den Pfad der Datei für die nicht erreichten Empfänger.";
+    if (path.empty())
+      return "Der Parameter /FAILEDLIST: braucht den Pfad der Datei für die nicht erreichten Empfänger.";
     DeliverySettings.failedRecipientsFile = path;
   }
   return {};

@@ -36,7 +36,8 @@ std::string NotLoadable(const std::string& path, const char* loaderError) {
   return "Die Fenster von Velquint konnten nicht geladen werden.\rFenstermodul: " + path +
          "\rFehler: " + (loaderError != nullptr ? loaderError : "unbekannt") +
          "\rAbhilfe: die fehlenden Bibliotheken (Qt 6) installieren, etwa mit dem Paket \"velquint-gui\", "
-         "und Programm und Fenstermodul aus derselben Version verwenden.\r" + kBatchHint;
+         "und Programm und Fenstermodul aus derselben Version verwenden.\r" +
+         kBatchHint;
 }
 
 }  // namespace

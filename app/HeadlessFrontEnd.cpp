@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "run/RunState.h"
 #include "platform/PrintableText.h"
+#include "run/RunState.h"
 
 namespace {
 
@@ -47,9 +47,10 @@ void THeadlessFrontEnd::EndSendRun() {
 }
 
 int THeadlessFrontEnd::RunMessageLoop() {
-  WriteBox("Für den Fensterbetrieb wird eine grafische Oberfläche benötigt (weder DISPLAY noch "
-           "WAYLAND_DISPLAY ist gesetzt). Ohne Oberfläche arbeitet Velquint nur im Stapelbetrieb:\r"
-           "velquint /a:Accountname /s:\"Betreffzeile\" /m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste",
-           "Velquint - Fehler");
+  WriteBox(
+      "Für den Fensterbetrieb wird eine grafische Oberfläche benötigt (weder DISPLAY noch "
+      "WAYLAND_DISPLAY ist gesetzt). Ohne Oberfläche arbeitet Velquint nur im Stapelbetrieb:\r"
+      "velquint /a:Accountname /s:\"Betreffzeile\" /m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste",
+      "Velquint - Fehler");
   return 1;
 }

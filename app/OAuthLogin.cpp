@@ -8,8 +8,8 @@
 #include "app/DeliveryParameters.h"
 #include "app/Parameters.h"
 #include "platform/AsciiText.h"
-#include "run/Utilities.h"
 #include "run/RunState.h"
+#include "run/Utilities.h"
 
 namespace {
 
@@ -41,14 +41,15 @@ TOAuthTokens DeviceLogin(const TMailAccount& account) {
   const TOAuthGrants::TDeviceCode device = grants.StartDeviceLogin();
   std::printf("Anmeldung des Kontos \"%s\" bei %s:\n", account.Accountname.c_str(),
               OAuthProviderName(account.OAuth.provider).c_str());
-  std::printf("Bitte auf einem Gerät mit Browser %s öffnen und den Code %s eingeben.\n",
-              device.verificationUri.c_str(), device.userCode.c_str());
+  std::printf("Bitte auf einem Gerät mit Browser %s öffnen und den Code %s eingeben.\n", device.verificationUri.c_str(),
+              device.userCode.c_str());
   if (!device.verificationUriComplete.empty()) {
     std::printf("Oder direkt: %s\n", device.verificationUriComplete.c_str());
   }
   std::printf("Velquint wartet auf die Bestätigung ...\n");
   std::fflush(stdout);
-  return grants.PollDeviceLogin(device, [](int32_t seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
+  return grants.PollDeviceLogin(device,
+                                [](int32_t seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
 }
 
 }  // namespace

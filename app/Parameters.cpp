@@ -4,14 +4,14 @@
 
 #include "accounts/Account.h"
 #include "app/DeliveryParameters.h"
-#include "run/RunState.h"
-#include "run/Utilities.h"
-#include "platform/AsciiText.h"
 #include "message/VqEMailAddress.h"
+#include "platform/AsciiText.h"
 #include "platform/FileUtils.h"
 #include "platform/InputFile.h"
 #include "platform/TextFile.h"
 #include "platform/Utf8.h"
+#include "run/RunState.h"
+#include "run/Utilities.h"
 #include "send/Composition.h"
 
 namespace {
@@ -208,4 +208,3 @@ bool ReadParameters(const std::vector<std::string>& parameters) {
     return Complain(refused.what());
   }
 }
-

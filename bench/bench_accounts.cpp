@@ -22,8 +22,7 @@ std::string WriteAccounts(int count) {
   for (int i = 0; i < count; ++i) {
     file << "\n[ACCOUNT-USER" << i << "]\nSMTPServer=smtp" << i << ".example.org\nSMTPPort=587\n"
          << "SMTPEncryption=1\nSMTPAuthentification=satDefault\nUsername=user" << i << "@example.org\n"
-         << "Password=hex:0A1B2C3D4E5F\nSenderRealname=User " << i << "\nSenderEmail=user" << i
-         << "@example.org\n";
+         << "Password=hex:0A1B2C3D4E5F\nSenderRealname=User " << i << "\nSenderEmail=user" << i << "@example.org\n";
   }
   return path;
 }

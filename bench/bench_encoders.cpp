@@ -44,8 +44,10 @@ const std::string& RandomBytes() {
 // Prose with umlauts and line ends: the usual input of the quoted-printable encoder.
 const std::string& Text() {
   static const std::string text = [] {
-    const std::string line = "Sehr geehrte Damen und Herren, anbei die Unterlagen f\xFC"
-                             "r die Sitzung am Montag. Gr\xFC\xDF" "e aus K\xF6ln.\r\n";
+    const std::string line =
+        "Sehr geehrte Damen und Herren, anbei die Unterlagen f\xFC"
+        "r die Sitzung am Montag. Gr\xFC\xDF"
+        "e aus K\xF6ln.\r\n";
     std::string data;
     data.reserve(kDefaultSize + line.size());
     while (data.size() < kDefaultSize) data += line;

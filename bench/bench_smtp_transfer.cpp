@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -94,9 +94,8 @@ void BM_DeliverStartTls(benchmark::State& state) {
 void BM_CurlStartTls(benchmark::State& state) {
   ScriptedServer server(Sink(), std::chrono::seconds(60));
   const std::string command = "curl -sS --ssl-reqd --cacert " + TestPki::Get().CaCertFile() +
-                              " --url smtp://127.0.0.1:" + std::to_string(server.Port()) +
-                              " --mail-from " + kSender + " --mail-rcpt " + kRecipient + " --upload-file " +
-                              Work().Prebuilt();
+                              " --url smtp://127.0.0.1:" + std::to_string(server.Port()) + " --mail-from " + kSender +
+                              " --mail-rcpt " + kRecipient + " --upload-file " + Work().Prebuilt();
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
 }
@@ -110,7 +109,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (!run.error_occurred) seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (!run.error_occurred)
+        seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
   }
   std::map<std::string, double> seconds;
 };

@@ -17,8 +17,8 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 bool IsPlainCharsetName(std::string_view name) {
   if (name.empty() || name.size() > 64) return false;
   for (char c : name) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '-' || c == '_' || c == '.' || c == ':' || c == '+' || c == '(' || c == ')';
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+              c == '.' || c == ':' || c == '+' || c == '(' || c == ')';
     if (!ok) return false;
   }
   return true;

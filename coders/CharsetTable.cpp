@@ -4,6 +4,7 @@
 
 namespace {
 
+// clang-format off
 constexpr TCharsetRow kRows[] = {
     {"US-ASCII", 20127},        {"ANSI_X3.4-1968", 20127}, {"iso-ir-6", 20127},
     {"ANSI_X3.4-1986", 20127},  {"ISO_646.irv:1991", 20127}, {"ASCII", 20127},
@@ -34,12 +35,14 @@ constexpr TCharsetRow kRows[] = {
     {"UTF-8", 65001},           {"UTF-7", 65000},          {"UTF-16LE", 1200},
     {"UTF-16BE", 1201},         {"UTF-16", 1200},
 };
+// clang-format on
 
 struct TConverterName {
   int codePage;
   std::string_view iconvName;
 };
 
+// clang-format off
 constexpr TConverterName kConverters[] = {
     {20127, "US-ASCII"},    {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},
     {28594, "ISO-8859-4"},  {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},
@@ -52,6 +55,7 @@ constexpr TConverterName kConverters[] = {
     {850, "CP850"},         {866, "CP866"},         {65001, "UTF-8"},       {65000, "UTF-7"},
     {1200, "UTF-16LE"},     {1201, "UTF-16BE"},
 };
+// clang-format on
 
 }  // namespace
 

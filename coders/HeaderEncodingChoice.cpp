@@ -12,9 +12,8 @@ struct TLanguageChoice {
 
 // First match wins: the simplified-Chinese territories before Chinese as a whole.
 constexpr TLanguageChoice kChoices[] = {
-    {"zh_CN", 'B', "GB2312"},  {"zh_SG", 'B', "GB2312"},      {"zh", 'B', "Big5"},
-    {"ja", 'B', "ISO-2022-JP"}, {"ko", 'B', "csEUCKR"},       {"ru", 'B', "KOI8-R"},
-    {"uk", 'B', "windows-1251"},
+    {"zh_CN", 'B', "GB2312"}, {"zh_SG", 'B', "GB2312"}, {"zh", 'B', "Big5"},         {"ja", 'B', "ISO-2022-JP"},
+    {"ko", 'B', "csEUCKR"},   {"ru", 'B', "KOI8-R"},    {"uk", 'B', "windows-1251"},
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string_view>
 
 struct THeaderEncoding {
-  char letter;          // 'Q' or 'B'
+  char letter;  // 'Q' or 'B'
   std::string charset;
 };
 

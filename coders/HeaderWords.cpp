@@ -225,15 +225,10 @@ std::optional<std::string> DecodeWord(const TEncodedWord& word) {
   std::string bytes;
   switch (word.letter[0]) {
     case 'Q':
-    case 'q':
-      bytes = DecodeQ(word.text);
-      break;
+    case 'q': bytes = DecodeQ(word.text); break;
     case 'B':
-    case 'b':
-      bytes = DecodeB(word.text);
-      break;
-    default:
-      bytes = std::string(word.text);
+    case 'b': bytes = DecodeB(word.text); break;
+    default: bytes = std::string(word.text);
   }
   return HeaderBytesToText(word.charset, bytes);
 }
@@ -319,8 +314,7 @@ std::string DecodeHeaderWords(std::string_view text) {
     while (auto word = FindEncodedWord(text, i, end)) {
       out.append(text.substr(i, word->start - i));
       if (auto decoded = DecodeWord(*word)) {
-        bool joins = afterLastWord != std::string::npos &&
-                     OnlyBlanks(std::string_view(out).substr(afterLastWord));
+        bool joins = afterLastWord != std::string::npos && OnlyBlanks(std::string_view(out).substr(afterLastWord));
         if (joins) out.resize(afterLastWord);
         out += *decoded;
       } else {

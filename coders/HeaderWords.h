@@ -9,8 +9,7 @@
 // encoded word. Consecutive such words share one run, which is written as encoded words of at
 // most 75 characters joined by CR LF and a space, each holding whole characters. A value
 // holding a character the charset cannot represent is encoded as UTF-8 instead.
-std::string EncodeHeaderWords(std::string_view value, std::string_view specials, char letter,
-                              std::string_view charset);
+std::string EncodeHeaderWords(std::string_view value, std::string_view specials, char letter, std::string_view charset);
 
 // Whether a stretch of the text (between spaces and tabs) holds an encoded word with the
 // letter Q, B or 8 in either case.

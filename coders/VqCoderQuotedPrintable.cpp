@@ -151,7 +151,7 @@ class TQuotedPrintableWriter {
 
   TVqStream& destination_;
   std::string buffer_;
-  size_t used_ = 0;     // bytes of buffer_ waiting to be written
+  size_t used_ = 0;      // bytes of buffer_ waiting to be written
   char* out_ = nullptr;  // write position while a chunk is encoded
   int column_ = 0;
   char heldBlank_ = 0;

@@ -14,10 +14,6 @@ std::string TVqEncoder::EncodeBytes(std::string_view bytes) {
   return EncodeStream(source);
 }
 
-std::string TVqEncoder::EncodeString(std::string_view text) {
-  return EncodeBytes(Utf8ToLatin1(text));
-}
+std::string TVqEncoder::EncodeString(std::string_view text) { return EncodeBytes(Utf8ToLatin1(text)); }
 
-std::string TVqDecoder::DecodeString(std::string_view encoded) const {
-  return Latin1ToUtf8(DecodeBytes(encoded));
-}
+std::string TVqDecoder::DecodeString(std::string_view encoded) const { return Latin1ToUtf8(DecodeBytes(encoded)); }

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "gui/QtText.h"
 #include "platform/PrintableText.h"
 #include "platform/UserInterface.h"
-#include "gui/QtText.h"
 
 namespace {
 

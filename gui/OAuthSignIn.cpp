@@ -1,7 +1,5 @@
 #include "gui/OAuthSignIn.h"
 
-#include <chrono>
-
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -10,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
+#include <chrono>
 
 #include "accounts/OAuthBrowserLogin.h"
 #include "accounts/OAuthSession.h"
@@ -198,7 +197,8 @@ void TOAuthSignInBox::StartSignIn() {
       outcome.error = error.what();
     }
     // Delivered on the window's thread; dropped by Qt if the box is gone by then.
-    QMetaObject::invokeMethod(this, [this, outcome] { Guarded([&] { Finished(outcome); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, outcome] { Guarded([&] { Finished(outcome); }); }, Qt::QueuedConnection);
   });
   openUrl(url);
 }
@@ -229,8 +229,9 @@ void TOAuthSignInBox::StorePendingTokens(const std::string& accountName) {
   const TOAuthTokens tokens = *pending_;
   pending_.reset();
   if (!SaveTokens(accountName, tokens, *OpenSecretStore()))
-    ShowFailure("Die Anmeldung konnte nicht gespeichert werden (Schlüsselbund und INI-Datei nicht beschreibbar). "
-                "Bitte die Schreibrechte des Konfigurationsordners prüfen und erneut anmelden.");
+    ShowFailure(
+        "Die Anmeldung konnte nicht gespeichert werden (Schlüsselbund und INI-Datei nicht beschreibbar). "
+        "Bitte die Schreibrechte des Konfigurationsordners prüfen und erneut anmelden.");
 }
 
 void TOAuthSignInBox::ShowState(const std::string& text) { lbOAuthState->setText(ToQ(text)); }

@@ -5,13 +5,12 @@
 // runs on a worker thread so that the window stays responsive, and the cancel button,
 // leaving the account or hiding the dialog ends it. The tokens of a sign-in go into the
 // secret store when the account is saved, so that cancelling the edit leaves no trace.
+#include <QGroupBox>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-
-#include <QGroupBox>
 
 #include "accounts/Account.h"
 #include "accounts/OAuthGrants.h"

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 
-#include "gui/unitAccounts.h"
 #include "gui/MessageBoxes.h"
 #include "gui/QtText.h"
 #include "gui/WindowLook.h"
+#include "gui/unitAccounts.h"
 #include "gui/unitHelp.h"
 #include "gui/unitMain.h"
 #include "gui/unitProcess.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "run/RunState.h"
 #include "platform/UserInterface.h"
+#include "run/RunState.h"
 
 void ReportUnexpectedError(const std::string& text) {
   if (RunFlags.batchMode) {

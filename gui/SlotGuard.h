@@ -1,10 +1,9 @@
 #pragma once
 // Every slot of the windows runs through Guarded: an exception must never unwind through
 // Qt's event dispatch. What escapes a slot is reported by ReportUnexpectedError.
+#include <QObject>
 #include <exception>
 #include <string>
-
-#include <QObject>
 
 // Interactive: shows the text in a message box. Batch: the run cannot be trusted any more,
 // so the text goes to stderr and the process ends with exit code 1.

@@ -1,7 +1,5 @@
 #include "gui/unitAccounts.h"
 
-#include <optional>
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,17 +12,18 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
 #include "accounts/SecretStore.h"
-#include "platform/UserInterface.h"
 #include "gui/MessageBoxes.h"
 #include "gui/OAuthSignIn.h"
 #include "gui/QtText.h"
 #include "gui/SlotGuard.h"
 #include "gui/WidgetFactories.h"
 #include "gui/WindowLook.h"
+#include "platform/UserInterface.h"
 
 namespace {
 
@@ -143,7 +142,8 @@ QGroupBox* TfrmAccounts::BuildSettings() {
 }
 
 TOAuthSignInBox* TfrmAccounts::BuildOAuth() {
-  grpOAuth = new TOAuthSignInBox([this] { return HasCurrent() ? &AccountTable[CurrentAccount] : nullptr; }, grpSettings);
+  grpOAuth =
+      new TOAuthSignInBox([this] { return HasCurrent() ? &AccountTable[CurrentAccount] : nullptr; }, grpSettings);
   return grpOAuth;
 }
 
@@ -165,9 +165,9 @@ void TfrmAccounts::CheckKeyring() {
 }
 
 void TfrmAccounts::SetTabOrder() {
-  const QList<QWidget*> order = {listAccounts, cmdNewAccount, cmdSaveAccount, cmdEdAccount, cmdCancel,
-                                 cmdDelAccount, edAccountname, edSMTPServer, edSMTPPort, comboSMTPAuth,
-                                 edSMTPUser, edSMTPPass, edSMTPPass2, chkPasswordInKeyring, edSenderRealname,
+  const QList<QWidget*> order = {listAccounts,  cmdNewAccount,   cmdSaveAccount, cmdEdAccount,         cmdCancel,
+                                 cmdDelAccount, edAccountname,   edSMTPServer,   edSMTPPort,           comboSMTPAuth,
+                                 edSMTPUser,    edSMTPPass,      edSMTPPass2,    chkPasswordInKeyring, edSenderRealname,
                                  edSenderEmail, comboEncryption, cmdOK};
   for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -268,8 +268,8 @@ bool TfrmAccounts::ValidateAccount() {
   if (edSenderRealname->text().isEmpty()) return plain("Bitte Absendername eingeben.");
   const QString email = edSenderEmail->text();
   if (email.isEmpty()) {
-    return UserInterface().AskQuestion("Soll wirklich keine Absender-Emailadresse eingetragen werden?", kQuestionCaption,
-                            kStyleYesNo) == kAnswerYes;
+    return UserInterface().AskQuestion("Soll wirklich keine Absender-Emailadresse eingetragen werden?",
+                                       kQuestionCaption, kStyleYesNo) == kAnswerYes;
   }
   if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.')))
     return notice("Bitte geben Sie eine gültige Emailadresse ein.");
@@ -332,7 +332,7 @@ void TfrmAccounts::cmdDelAccountClick() {
   if (EditMode || !HasCurrent()) return;
   const std::string name = AccountTable[CurrentAccount].Accountname;
   if (UserInterface().AskQuestion("Soll der Account \"" + name + "\" wirklich gelöscht werden?", kQuestionCaption,
-                       kStyleYesNo) != kAnswerYes)
+                                  kStyleYesNo) != kAnswerYes)
     return;
   DeleteAccount(name);
   ReloadAndShowFirst();
@@ -349,8 +349,10 @@ void TfrmAccounts::StoreEncryptionChoice() {
   int32_t& stored = AccountTable[CurrentAccount].Encryption;
   const bool implicitTls = comboEncryption->currentIndex() == kImplicitTlsIndex;
   // "Keine" (0) from older files also means STARTTLS and stays as it is.
-  if (implicitTls) stored = kStoredImplicitTls;
-  else if (stored == kStoredImplicitTls) stored = kStoredStartTls;
+  if (implicitTls)
+    stored = kStoredImplicitTls;
+  else if (stored == kStoredImplicitTls)
+    stored = kStoredStartTls;
   // The usual port of the new choice, unless the user typed a port of their own (a new
   // record starts with 0).
   const QString port = edSMTPPort->text().trimmed();

@@ -1,17 +1,16 @@
 #include "gui/unitHelp.h"
 
-#include <algorithm>
-
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 
-#include "run/RunState.h"
 #include "gui/QtText.h"
 #include "gui/SlotGuard.h"
 #include "gui/WindowLook.h"
+#include "run/RunState.h"
 
 namespace {
 

@@ -18,17 +18,17 @@
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
-#include "gui/unitAccounts.h"
-#include "run/RunState.h"
-#include "platform/AsciiText.h"
-#include "platform/TextFile.h"
-#include "platform/UserInterface.h"
 #include "gui/QtText.h"
 #include "gui/SlotGuard.h"
 #include "gui/WidgetFactories.h"
 #include "gui/WindowLook.h"
-#include "send/SendRun.h"
+#include "gui/unitAccounts.h"
 #include "gui/unitHelp.h"
+#include "platform/AsciiText.h"
+#include "platform/TextFile.h"
+#include "platform/UserInterface.h"
+#include "run/RunState.h"
+#include "send/SendRun.h"
 
 namespace {
 
@@ -190,10 +190,23 @@ QGroupBox* TfrmMain::BuildActions() {
 
 void TfrmMain::SetTabOrder() {
   // Message, attachments, actions, then the recipients and the sender at the top.
-  const QList<QWidget*> order = {edMailSubject, comboContentType, memoMailBody, cmdLoadBody,
-                                 listboxAttachments, cmdLoadAttachment, cmdRemoveAttachment,
-                                 cmdHelp, cmdClose, cmdSend, chkOneMailPerReceipt, chkLog,
-                                 edMailTo, edMailCC, edMailBCC, comboAccount, cmdSetup};
+  const QList<QWidget*> order = {edMailSubject,
+                                 comboContentType,
+                                 memoMailBody,
+                                 cmdLoadBody,
+                                 listboxAttachments,
+                                 cmdLoadAttachment,
+                                 cmdRemoveAttachment,
+                                 cmdHelp,
+                                 cmdClose,
+                                 cmdSend,
+                                 chkOneMailPerReceipt,
+                                 chkLog,
+                                 edMailTo,
+                                 edMailCC,
+                                 edMailBCC,
+                                 comboAccount,
+                                 cmdSetup};
   for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -361,8 +374,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::AddAttachment(const std::string& path) {
   // Sorted with letter case ignored; an equal path goes after the ones already there.
   int row = 0;
-  while (row < listboxAttachments->count() &&
-         CompareTextAscii(FromQ(listboxAttachments->item(row)->text()), path) <= 0)
+  while (row < listboxAttachments->count() && CompareTextAscii(FromQ(listboxAttachments->item(row)->text()), path) <= 0)
     ++row;
   listboxAttachments->insertItem(row, ToQ(path));
 }

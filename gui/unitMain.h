@@ -1,10 +1,9 @@
 #pragma once
 // The main window of the interactive mode. Its controls show MailRequest and write every
 // edit straight back into it; the core pushes changes with ShowRequest.
+#include <QWidget>
 #include <string>
 #include <vector>
-
-#include <QWidget>
 
 class QCheckBox;
 class QComboBox;

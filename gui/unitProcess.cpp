@@ -1,14 +1,13 @@
 #include "gui/unitProcess.h"
 
-#include <algorithm>
-#include <climits>
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 #include "gui/QtText.h"
 #include "gui/SlotGuard.h"

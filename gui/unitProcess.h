@@ -1,11 +1,10 @@
 #pragma once
 // The progress window of a send run: one status line and a progress bar. Closing it while
 // a mail is in transfer runs the cancel action the send run has set.
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <QWidget>
 
 class QGroupBox;
 class QLabel;

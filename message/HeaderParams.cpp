@@ -63,8 +63,7 @@ std::vector<TVqHeaderParam> ParseHeaderParams(std::string_view value, TVqHeaderQ
   return params;
 }
 
-std::string HeaderParamValue(std::string_view value, std::string_view parameter,
-                             TVqHeaderQuotingType style) {
+std::string HeaderParamValue(std::string_view value, std::string_view parameter, TVqHeaderQuotingType style) {
   for (TVqHeaderParam& param : ParseHeaderParams(value, style)) {
     if (SameTextAscii(param.Name, parameter)) return std::move(param.Value);
   }
@@ -81,8 +80,8 @@ bool IsMediaType(std::string_view value, std::string_view type) {
   return SameTextAscii(main, type);
 }
 
-std::string ReplaceParam(std::string_view value, std::string_view parameter,
-                         std::string_view newValue, TVqHeaderQuotingType style) {
+std::string ReplaceParam(std::string_view value, std::string_view parameter, std::string_view newValue,
+                         TVqHeaderQuotingType style) {
   std::vector<TVqHeaderParam> params = ParseHeaderParams(value, style);
   auto found = params.begin();
   while (found != params.end() && !SameTextAscii(found->Name, parameter)) ++found;

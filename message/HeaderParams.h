@@ -18,18 +18,16 @@ struct TVqHeaderParam {
 // The parameters after the first semicolon, in order; unusable ones are skipped.
 std::vector<TVqHeaderParam> ParseHeaderParams(std::string_view value, TVqHeaderQuotingType style);
 // The value of one parameter (name without regard to case), or empty.
-std::string HeaderParamValue(std::string_view value, std::string_view parameter,
-                             TVqHeaderQuotingType style);
+std::string HeaderParamValue(std::string_view value, std::string_view parameter, TVqHeaderQuotingType style);
 
 // The text before the first semicolon, trimmed.
 std::string MainValue(std::string_view value);
 // "text" matches "text/plain"; "text/plain" matches only itself; case does not matter.
 bool IsMediaType(std::string_view value, std::string_view type);
 // Sets, replaces or (with an empty new value) removes one parameter and rebuilds the value.
-std::string ReplaceParam(std::string_view value, std::string_view parameter,
-                         std::string_view newValue, TVqHeaderQuotingType style);
-inline std::string RemoveParam(std::string_view value, std::string_view parameter,
-                               TVqHeaderQuotingType style) {
+std::string ReplaceParam(std::string_view value, std::string_view parameter, std::string_view newValue,
+                         TVqHeaderQuotingType style);
+inline std::string RemoveParam(std::string_view value, std::string_view parameter, TVqHeaderQuotingType style) {
   return ReplaceParam(value, parameter, "", style);
 }
 std::string QuoteParamValue(std::string_view text, bool quoted, TVqHeaderQuotingType style);

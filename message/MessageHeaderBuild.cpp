@@ -71,8 +71,8 @@ void TVqMessage::BuildHeader() {
 
   TVqHeaderList& header = LastGeneratedHeaders;
   header.SetHeaderValue("From", EncodeAddressList(FromList, HeaderEncoding, true));
-  header.SetHeaderValue("Subject", EncodeHeaderWords(HeaderSafeText(Subject), "", HeaderEncoding.letter,
-                                                     HeaderEncoding.charset));
+  header.SetHeaderValue("Subject",
+                        EncodeHeaderWords(HeaderSafeText(Subject), "", HeaderEncoding.letter, HeaderEncoding.charset));
   header.SetHeaderValue("To", EncodeAddressList(Recipients, HeaderEncoding));
   header.SetHeaderValue("Cc", EncodeAddressList(CCList, HeaderEncoding));
   header.SetHeaderValue("Bcc", writingFile_ ? EncodeAddressList(BccList, HeaderEncoding) : "");
@@ -80,8 +80,8 @@ void TVqMessage::BuildHeader() {
   SetContentLines();
   header.SetHeaderValue("Sender", Sender.Text());
   header.SetHeaderValue("Reply-To", EncodeAddressList(ReplyTo, HeaderEncoding));
-  header.SetHeaderValue("Organization", EncodeHeaderWords(HeaderSafeText(Organization), "",
-                                                          HeaderEncoding.letter, HeaderEncoding.charset));
+  header.SetHeaderValue("Organization", EncodeHeaderWords(HeaderSafeText(Organization), "", HeaderEncoding.letter,
+                                                          HeaderEncoding.charset));
   std::string receipt = EncodeAddressItem(ReceiptRecipient, HeaderEncoding);
   header.SetHeaderValue("Disposition-Notification-To", receipt);
   header.SetHeaderValue("Return-Receipt-To", receipt);

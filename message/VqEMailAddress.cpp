@@ -239,9 +239,7 @@ TAddressTextEnd TVqEMailAddressList::SetAddressesText(std::string_view text) {
         addItem(buffer, true);
         buffer.clear();
         break;
-      case ':':
-        buffer.clear();
-        break;
+      case ':': buffer.clear(); break;
       case ';':
         buffer += head;
         if (!TrimView(buffer).empty()) addItem(TrimLeftView(buffer), false);

@@ -9,8 +9,7 @@
 class TVqEMailAddressItem {
  public:
   TVqEMailAddressItem() = default;
-  TVqEMailAddressItem(std::string address, std::string name)
-      : Address(std::move(address)), Name(std::move(name)) {}
+  TVqEMailAddressItem(std::string address, std::string name) : Address(std::move(address)), Name(std::move(name)) {}
 
   std::string Address;
   std::string Name;

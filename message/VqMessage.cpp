@@ -15,9 +15,8 @@ std::string InAngleBrackets(std::string_view value) {
 }  // namespace
 
 bool IsBlankBody(const std::vector<std::string>& lines) {
-  return std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.find_first_not_of(" \t\r\n") == std::string::npos;
-  });
+  return std::all_of(lines.begin(), lines.end(),
+                     [](const std::string& line) { return line.find_first_not_of(" \t\r\n") == std::string::npos; });
 }
 
 TVqEMailAddressItem& TVqMessage::From() {

@@ -154,7 +154,8 @@ void TVqMessageClient::WritePart(TVqMessage& message, size_t index, std::string&
     Output().WriteLine("--" + boundary);
     boundary = GenerateBoundary();
     stack.Push(boundary, static_cast<int32_t>(index));
-    Output().WriteLine("Content-Type: " + RemoveParam(part.ContentType(), "boundary", TVqHeaderQuotingType::QuoteMIME) + ";");
+    Output().WriteLine("Content-Type: " + RemoveParam(part.ContentType(), "boundary", TVqHeaderQuotingType::QuoteMIME) +
+                       ";");
     Output().WriteLine("\tboundary=\"" + boundary + "\"");
     Output().WriteLine("");
     return;
@@ -233,8 +234,8 @@ void TVqMessageClient::WriteAttachmentPart(const TVqMessage& message, TVqAttachm
 
 void TVqMessageClient::WritePartHeader(const TVqMessage& message, TVqMessagePart& part, bool withTransfer) {
   std::string fileName = part.FileName.substr(part.FileName.rfind('/') + 1);
-  std::string name = EscapeQuotedValue(EncodeHeaderWords(HeaderSafeFileName(fileName), "",
-                                                         message.HeaderEncoding.letter, message.HeaderEncoding.charset));
+  std::string name = EscapeQuotedValue(EncodeHeaderWords(
+      HeaderSafeFileName(fileName), "", message.HeaderEncoding.letter, message.HeaderEncoding.charset));
   std::string contentType = "Content-Type: " + part.ContentType();
   if (!part.CharSet.empty()) contentType += "; charset=\"" + part.CharSet + "\"";
   std::string disposition = "Content-Disposition: " + part.ContentDisposition();

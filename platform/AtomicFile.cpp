@@ -21,7 +21,7 @@ namespace {
 }
 
 std::string ResolveLink(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char resolved[PATH_MAX];
   return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
@@ -67,7 +67,7 @@ void RemoveStaleTempFiles(const std::string& directory, std::string_view targetN
   const time_t now = ::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
     if (!IsTempNameOf(entry->d_name, targetName)) continue;
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime <= now - kStaleTempAge) {
       ::unlinkat(::dirfd(dir), entry->d_name, 0);

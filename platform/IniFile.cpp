@@ -6,13 +6,9 @@
 
 namespace {
 
-bool IsQuoted(std::string_view value) {
-  return value.size() >= 2 && value.front() == '"' && value.back() == '"';
-}
+bool IsQuoted(std::string_view value) { return value.size() >= 2 && value.front() == '"' && value.back() == '"'; }
 
-std::string Unquote(const std::string& value) {
-  return IsQuoted(value) ? value.substr(1, value.size() - 2) : value;
-}
+std::string Unquote(const std::string& value) { return IsQuoted(value) ? value.substr(1, value.size() - 2) : value; }
 
 // The value as it must stand in the file to be read back unchanged.
 std::string Protect(std::string_view value) {
@@ -115,8 +111,8 @@ bool TIniFile::CanStore(std::string_view section, std::string_view key, std::str
     if (HasLineBreakOrNul(text) || !IsValidUtf8(text)) return false;
   }
   std::string name = TrimText(key);
-  return !TrimText(section).empty() && !name.empty() && name.find('=') == std::string::npos &&
-         name.front() != ';' && name.front() != '[';
+  return !TrimText(section).empty() && !name.empty() && name.find('=') == std::string::npos && name.front() != ';' &&
+         name.front() != '[';
 }
 
 void TIniFile::Write(std::string_view section, std::string_view key, std::string_view value) {

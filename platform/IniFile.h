@@ -37,9 +37,9 @@ class TIniFile {
   enum class Kind { Other, Section, Pair };
   struct Line {
     Kind kind = Kind::Other;
-    std::string text;  // the line as it stands in the file
-    std::string name;  // section or key name, trimmed
-    std::string value; // trimmed value of a pair
+    std::string text;   // the line as it stands in the file
+    std::string name;   // section or key name, trimmed
+    std::string value;  // trimmed value of a pair
   };
   static Line ParseLine(std::string text);
   // Index of the first header of the section, or lines_.size().

@@ -65,7 +65,7 @@ std::string TooLarge(const std::string& path, int64_t size) {
 }  // namespace
 
 std::string ReadInputTextBytes(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   TDescriptor file(OpenRegularFile(path, st));
   if (st.st_size > kMaxInputTextBytes) throw EInputFileRefused(TooLarge(path, st.st_size));
   // The size is a hint only: the file may grow while it is read, a pseudo file reports 0.
@@ -90,7 +90,7 @@ std::string ReadInputTextBytes(const std::string& path) {
 }
 
 void CheckAttachmentSource(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   TDescriptor file(OpenRegularFile(path, st));
   if (st.st_size != 0) return;
   char probe;

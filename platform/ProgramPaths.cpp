@@ -37,9 +37,8 @@ std::string ConfigHome() {
 // Creates the directory and any missing parents. Failures show later, when a file is written.
 void MakeDirectories(const std::string& path) {
   std::vector<std::string> missing;
-  struct stat st{};
-  for (std::string dir = path; !dir.empty() && dir != "/" && ::stat(dir.c_str(), &st) != 0;
-       dir = DirectoryOf(dir)) {
+  struct stat st {};
+  for (std::string dir = path; !dir.empty() && dir != "/" && ::stat(dir.c_str(), &st) != 0; dir = DirectoryOf(dir)) {
     missing.push_back(dir);
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) ::mkdir(it->c_str(), kDirectoryPermissions);

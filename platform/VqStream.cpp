@@ -47,15 +47,14 @@ void TVqMemoryStream::SetPosition(int64_t position) {
   position_ = static_cast<size_t>(position);
 }
 
-TVqFileStream::TVqFileStream(const std::string& path, Mode mode, unsigned permissions)
-    : path_(path), mode_(mode) {
+TVqFileStream::TVqFileStream(const std::string& path, Mode mode, unsigned permissions) : path_(path), mode_(mode) {
   int flags = mode == Mode::OpenRead ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
   fd_ = ::open(path.c_str(), flags | O_CLOEXEC, permissions);
   if (fd_ < 0) {
     throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
   }
   if (mode == Mode::OpenRead) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd_);
       fd_ = -1;
@@ -169,7 +168,7 @@ void TVqFileStream::SetPosition(int64_t position) {
 }
 
 int64_t TVqFileStream::Size() const {
-  struct stat st{};
+  struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
   int64_t size = st.st_size;
   if (mode_ == Mode::Create) size = std::max<int64_t>(size, Position());

@@ -80,7 +80,7 @@ class TVqFileStream final : public TVqStream {
   std::string path_;
   Mode mode_;
   int fd_ = -1;
-  std::string buffer_;       // read-ahead or pending writes
-  size_t readOffset_ = 0;    // next unread byte in buffer_ (reading)
-  int64_t filePosition_ = 0; // position of the descriptor
+  std::string buffer_;        // read-ahead or pending writes
+  size_t readOffset_ = 0;     // next unread byte in buffer_ (reading)
+  int64_t filePosition_ = 0;  // position of the descriptor
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The optional trace "Logfile.log" beside "Velquint.ini". Callers check
 // RunFlags.logEnabled before every call.
-#include <ctime>
 #include <locale.h>
+
+#include <ctime>
 #include <string>
 #include <string_view>
 

@@ -24,7 +24,7 @@ struct TMailRequest {
   std::vector<std::string> attachments;  // kept sorted, letter case ignored, duplicates kept
   int accountIndex = -1;                 // index into AccountTable, -1 for none
   bool oneMailPerRecipient = false;
-  bool log = false;                      // the log choice; mirrored into RunFlags.logEnabled
+  bool log = false;  // the log choice; mirrored into RunFlags.logEnabled
 };
 
 // The items of the content type choice, in their order.

@@ -2,7 +2,9 @@
 
 #include "platform/UserInterface.h"
 
-void ShowMessageBox(const std::string& text, const std::string& caption) { UserInterface().ShowMessageBox(text, caption); }
+void ShowMessageBox(const std::string& text, const std::string& caption) {
+  UserInterface().ShowMessageBox(text, caption);
+}
 
 int AskQuestion(const std::string& text, const std::string& caption, int style) {
   return UserInterface().AskQuestion(text, caption, style);

@@ -1,10 +1,10 @@
 #pragma once
 // Plain digests for the one-time passwords, through OpenSSL, with MD4 built in
 // where OpenSSL does not offer it.
+#include <openssl/types.h>
+
 #include <string>
 #include <string_view>
-
-#include <openssl/types.h>
 
 enum class TVqHashAlgorithm { MD4, MD5, SHA1 };
 

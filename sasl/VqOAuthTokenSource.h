@@ -6,6 +6,6 @@
 class TVqOAuthTokenSource {
  public:
   virtual ~TVqOAuthTokenSource() = default;
-  virtual std::string UserName() = 0;      // the mailbox the token belongs to
-  virtual std::string AccessToken() = 0;   // a valid access token; throws with a German message if none can be had
+  virtual std::string UserName() = 0;     // the mailbox the token belongs to
+  virtual std::string AccessToken() = 0;  // a valid access token; throws with a German message if none can be had
 };

@@ -41,8 +41,7 @@ std::string LowerAscii(std::string_view text) {
 uint64_t TVqOTPCalculator::GenerateKey(TVqHashAlgorithm algorithm, std::string_view seed, std::string_view password,
                                        int64_t count) {
   if (algorithm != TVqHashAlgorithm::SHA1 && VqFIPSModeEnabled()) {
-    throw EVqFIPSAlgorithmNotAllowed(std::string("Algorithm ") + VqHashName(algorithm) +
-                                     " not permitted in FIPS mode");
+    throw EVqFIPSAlgorithmNotAllowed(std::string("Algorithm ") + VqHashName(algorithm) + " not permitted in FIPS mode");
   }
   if (count < 0 || count > kMaxCount) throw EVqOTPInvalidCount("Invalid OTP count");
 

@@ -18,6 +18,6 @@ class TVqOTPCalculator {
                               int64_t count);
   // Six dictionary words separated by single blanks.
   static std::string ToSixWordFormat(uint64_t key);
-  static std::string GenerateSixWordKey(TVqHashAlgorithm algorithm, std::string_view seed,
-                                        std::string_view password, int64_t count);
+  static std::string GenerateSixWordKey(TVqHashAlgorithm algorithm, std::string_view seed, std::string_view password,
+                                        int64_t count);
 };

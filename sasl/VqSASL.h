@@ -31,8 +31,7 @@ class TVqSASL {
   // The answer to the first challenge when no initial response was sent.
   virtual std::string FirstResponse(const std::string& challenge, const std::string& host,
                                     const std::string& service) = 0;
-  virtual std::string NextResponse(const std::string& challenge, const std::string& host,
-                                   const std::string& service);
+  virtual std::string NextResponse(const std::string& challenge, const std::string& host, const std::string& service);
   // Called once after an exchange in which this mechanism sent a response.
   virtual void EndExchange() {}
   // Whether the mechanism has what it needs (credentials, settings) to start.

@@ -6,8 +6,7 @@
 
 class TVqSASLCRAMBase : public TVqSASLUserPass {
  public:
-  std::string FirstResponse(const std::string& challenge, const std::string& host,
-                            const std::string& service) override;
+  std::string FirstResponse(const std::string& challenge, const std::string& host, const std::string& service) override;
   // Lower-case hexadecimal keyed digest of challenge under password.
   virtual std::string KeyedDigest(const std::string& password, const std::string& challenge) const = 0;
 };

@@ -15,9 +15,9 @@ bool Contains(const std::vector<std::string>& codes, const std::string& code) {
 
 }  // namespace
 
-TVqSASLExchange::TVqSASLExchange(TVqTCPConnection& client, std::string command, std::string host,
-                                 std::string service, std::vector<std::string> successCodes,
-                                 std::vector<std::string> continueCodes, bool canInitialResponse)
+TVqSASLExchange::TVqSASLExchange(TVqTCPConnection& client, std::string command, std::string host, std::string service,
+                                 std::vector<std::string> successCodes, std::vector<std::string> continueCodes,
+                                 bool canInitialResponse)
     : client_(client),
       command_(std::move(command)),
       host_(std::move(host)),
@@ -50,7 +50,8 @@ void TVqSASLExchange::RaiseTooManyRounds() const {
   throw EVqSASLTooManyRounds("Die Anmeldung wurde abgebrochen: der Server verlangte mehr als " +
                              std::to_string(kMaxChallengeRounds) +
                              " Rückfragen-Runden, so viele braucht kein Anmeldeverfahren. Bitte den Server "
-                             "prüfen. Letzte Antwort des Servers: \"" + reply.Code() + " " + text + "\"");
+                             "prüfen. Letzte Antwort des Servers: \"" +
+                             reply.Code() + " " + text + "\"");
 }
 
 bool TVqSASLExchange::Try(TVqSASL& mechanism) {

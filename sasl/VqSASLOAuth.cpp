@@ -9,9 +9,12 @@ namespace {
 std::string Gs2SaslName(const std::string& name) {
   std::string escaped;
   for (char c : name) {
-    if (c == '=') escaped += "=3D";
-    else if (c == ',') escaped += "=2C";
-    else escaped.push_back(c);
+    if (c == '=')
+      escaped += "=3D";
+    else if (c == ',')
+      escaped += "=2C";
+    else
+      escaped.push_back(c);
   }
   return escaped;
 }
@@ -34,13 +37,14 @@ std::string TVqSASLOAuth::NextResponse(const std::string& challenge, const std::
   return ErrorAcknowledgement();
 }
 
-std::string TVqSASLOAuth::RefusalExplanation() const {
-  return VqOAuthRefusalExplanation(errorStatus_);
-}
+std::string TVqSASLOAuth::RefusalExplanation() const { return VqOAuthRefusalExplanation(errorStatus_); }
 
 std::string TVqSASLXOAuth2::ClientResponse(const std::string& user, const std::string& token,
                                            const std::string&) const {
-  return "user=" + user + "\x01" "auth=Bearer " + token + "\x01\x01";
+  return "user=" + user +
+         "\x01"
+         "auth=Bearer " +
+         token + "\x01\x01";
 }
 
 std::string TVqSASLOAuthBearer::ClientResponse(const std::string& user, const std::string& token,

@@ -15,11 +15,9 @@ class TVqSASLOAuth : public TVqSASL {
   void SetTokenSource(TVqOAuthTokenSource* source) { source_ = source; }
 
   std::optional<std::string> InitialResponse(const std::string& host, const std::string& service) override;
-  std::string FirstResponse(const std::string& challenge, const std::string& host,
-                            const std::string& service) override;
+  std::string FirstResponse(const std::string& challenge, const std::string& host, const std::string& service) override;
   // Any challenge after the token is the server's error report.
-  std::string NextResponse(const std::string& challenge, const std::string& host,
-                           const std::string& service) override;
+  std::string NextResponse(const std::string& challenge, const std::string& host, const std::string& service) override;
   bool CanStart() const override { return source_ != nullptr; }
   bool IsTokenLogin() const override { return true; }
   std::string RefusalExplanation() const override;
@@ -41,8 +39,7 @@ class TVqSASLXOAuth2 : public TVqSASLOAuth {
   std::string MechanismName() const override { return "XOAUTH2"; }
 
  protected:
-  std::string ClientResponse(const std::string& user, const std::string& token,
-                             const std::string& host) const override;
+  std::string ClientResponse(const std::string& user, const std::string& token, const std::string& host) const override;
   std::string ErrorAcknowledgement() const override { return {}; }
 };
 
@@ -53,7 +50,6 @@ class TVqSASLOAuthBearer : public TVqSASLOAuth {
   std::string MechanismName() const override { return "OAUTHBEARER"; }
 
  protected:
-  std::string ClientResponse(const std::string& user, const std::string& token,
-                             const std::string& host) const override;
+  std::string ClientResponse(const std::string& user, const std::string& token, const std::string& host) const override;
   std::string ErrorAcknowledgement() const override { return "\x01"; }
 };

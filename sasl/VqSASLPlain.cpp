@@ -11,9 +11,7 @@ std::string TVqSASLPlain::PlainText() const {
   return text;
 }
 
-std::optional<std::string> TVqSASLPlain::InitialResponse(const std::string&, const std::string&) {
-  return PlainText();
-}
+std::optional<std::string> TVqSASLPlain::InitialResponse(const std::string&, const std::string&) { return PlainText(); }
 
 std::string TVqSASLPlain::FirstResponse(const std::string&, const std::string&, const std::string&) {
   return PlainText();

@@ -10,8 +10,7 @@ class TVqSASLPlain : public TVqSASLUserPass {
   std::string LoginAs;
 
   std::optional<std::string> InitialResponse(const std::string& host, const std::string& service) override;
-  std::string FirstResponse(const std::string& challenge, const std::string& host,
-                            const std::string& service) override;
+  std::string FirstResponse(const std::string& challenge, const std::string& host, const std::string& service) override;
   bool CanStart() const override;
   std::string MechanismName() const override { return "PLAIN"; }
 

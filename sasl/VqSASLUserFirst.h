@@ -6,10 +6,8 @@
 class TVqSASLUserFirst : public TVqSASLUserPass {
  public:
   std::optional<std::string> InitialResponse(const std::string& host, const std::string& service) override;
-  std::string FirstResponse(const std::string& challenge, const std::string& host,
-                            const std::string& service) override;
-  std::string NextResponse(const std::string& challenge, const std::string& host,
-                           const std::string& service) override;
+  std::string FirstResponse(const std::string& challenge, const std::string& host, const std::string& service) override;
+  std::string NextResponse(const std::string& challenge, const std::string& host, const std::string& service) override;
 
  protected:
   virtual std::string AnswerAfterUser(const std::string& challenge) const = 0;

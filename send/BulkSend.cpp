@@ -56,8 +56,14 @@ class TBulkRun {
  public:
   TBulkRun(TVqSMTPBulk& smtp, TVqMessage& message, const TDeliverySettings& settings, const TBulkMailSteps& steps,
            TDeliveryWaiter& waiter, TFailedRecipientsReport& report)
-      : smtp_(smtp), message_(message), settings_(settings), steps_(steps), waiter_(waiter), report_(report),
-        limiter_(settings.mailsPerMinute), retry_(settings.retryCount, settings.retryPauseSeconds) {}
+      : smtp_(smtp),
+        message_(message),
+        settings_(settings),
+        steps_(steps),
+        waiter_(waiter),
+        report_(report),
+        limiter_(settings.mailsPerMinute),
+        retry_(settings.retryCount, settings.retryPauseSeconds) {}
 
   // One address; false when it did not get the mail.
   bool Send(const std::string& address, const std::string* nextAddress);
@@ -162,8 +168,7 @@ bool TBulkRun::Send(const std::string& address, const std::string* nextAddress) 
       LogLine("    SMTP.Reuse : Verbindung verloren (" + ReasonOf(outcome) + "), neue Verbindung");
       outcome = Attempt(envelope, chain ? &next : nullptr, reused);
     }
-    for (const std::string& refused : outcome.refusedRecipients)
-      LogLine("    SMTP.Recipient : Abgelehnt: " + refused);
+    for (const std::string& refused : outcome.refusedRecipients) LogLine("    SMTP.Recipient : Abgelehnt: " + refused);
 
     if (outcome.result == TVqMailResult::Sent) {
       LogLine("    SMTP.Sendmail : OK");

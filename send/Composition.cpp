@@ -98,8 +98,8 @@ std::string NormalizeAddresses(std::string_view text) {
 
 std::string MakeMessageId(const std::tm& t) {
   char digits[32];
-  std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                t.tm_min, t.tm_sec);
   return std::string("<vlq") + digits + kMessageIdTail + ">";
 }
 

@@ -6,11 +6,11 @@
 #include <string>
 
 struct TDeliverySettings {
-  int32_t mailsPerConnection = 1;  // 1: a new connection for every mail
-  bool pipelining = false;         // group MAIL, RCPT and DATA when the server announces PIPELINING
-  int32_t mailsPerMinute = 0;      // 0: no limit
-  int32_t retryCount = 0;          // further attempts after a temporary failure
-  int32_t retryPauseSeconds = 30;  // pause before the first retry; doubled for each further one
+  int32_t mailsPerConnection = 1;    // 1: a new connection for every mail
+  bool pipelining = false;           // group MAIL, RCPT and DATA when the server announces PIPELINING
+  int32_t mailsPerMinute = 0;        // 0: no limit
+  int32_t retryCount = 0;            // further attempts after a temporary failure
+  int32_t retryPauseSeconds = 30;    // pause before the first retry; doubled for each further one
   std::string failedRecipientsFile;  // empty: no report file
 
   // Whether any of the settings asks for more than one connection per mail without retry.

@@ -9,6 +9,6 @@ void TFailedRecipientsReport::WriteFile(const std::string& path) const {
 }
 
 std::string TFailedRecipientsReport::Summary() const {
-  return "Velquint: " + std::to_string(sent_) + " gesendet, " + std::to_string(failed_.size()) +
-         " fehlgeschlagen, " + std::to_string(possiblyDelivered_.size()) + " möglicherweise zugestellt";
+  return "Velquint: " + std::to_string(sent_) + " gesendet, " + std::to_string(failed_.size()) + " fehlgeschlagen, " +
+         std::to_string(possiblyDelivered_.size()) + " möglicherweise zugestellt";
 }

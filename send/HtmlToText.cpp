@@ -49,8 +49,7 @@ std::string RemoveComments(std::string text, std::string_view open, std::string_
   return text;
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view replacement,
-                       bool ignoreCase) {
+std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view replacement, bool ignoreCase) {
   std::string out;
   out.reserve(text.size());
   size_t i = 0;

@@ -9,7 +9,8 @@
 
 class TRetryPolicy {
  public:
-  TRetryPolicy(int32_t retryCount, int32_t firstPauseSeconds) : retryCount_(retryCount), firstPause_(firstPauseSeconds) {}
+  TRetryPolicy(int32_t retryCount, int32_t firstPauseSeconds)
+      : retryCount_(retryCount), firstPause_(firstPauseSeconds) {}
 
   // Whether a mail that failed with this result on its attempt number `attempt` (from 1)
   // gets another one.

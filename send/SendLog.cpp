@@ -20,8 +20,7 @@ void BeginRunLog() { runLogError = 0; }
 
 std::string RunLogFailure() {
   if (runLogError == 0) return {};
-  return "Die Protokolldatei \"" + LogFilePath() + "\" konnte nicht geschrieben werden: " +
-         std::strerror(runLogError) +
+  return "Die Protokolldatei \"" + LogFilePath() + "\" konnte nicht geschrieben werden: " + std::strerror(runLogError) +
          ".\rDas Protokoll dieses Versands ist deshalb unvollständig; auf das Versenden der Emails hat das "
          "keinen Einfluss. Bitte freien Speicherplatz und Schreibrechte prüfen.";
 }

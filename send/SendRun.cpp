@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <exception>
 
-#include "run/RunState.h"
 #include "accounts/AccountStore.h"
-#include "run/Utilities.h"
 #include "platform/PrintableText.h"
 #include "platform/UserInterface.h"
+#include "run/RunState.h"
+#include "run/Utilities.h"
 #include "send/BulkSend.h"
 #include "send/Composition.h"
 #include "send/DeliverySettings.h"
-#include "send/SendComponents.h"
 #include "send/OAuthTokenSource.h"
+#include "send/SendComponents.h"
 #include "send/SendLog.h"
 #include "send/TransportSetup.h"
 #include "smtp/connection/VqIOHandlerSocket.h"

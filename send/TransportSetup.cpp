@@ -3,13 +3,13 @@
 #include <type_traits>
 
 #include "accounts/PasswordCommand.h"
-#include "send/SendLog.h"
 #include "sasl/VqSASLCRAM.h"
 #include "sasl/VqSASLLogin.h"
 #include "sasl/VqSASLOAuth.h"
 #include "sasl/VqSASLOneTime.h"
 #include "sasl/VqSASLPlain.h"
 #include "sasl/VqSASLSingleResponse.h"
+#include "send/SendLog.h"
 #include "smtp/TlsMode.h"
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
 
@@ -40,7 +40,7 @@ void AddTokenMechanisms(TVqSMTP& smtp, TLoginHelpers& logins, const TMailAccount
 void ConfigureTlsMode(TVqSMTP& smtp, const TMailAccount& account) {
   if (ChooseTlsMode(account.Encryption, account.SMTPPort) == TVqTlsMode::ImplicitTls) {
     LogLine(account.SMTPPort == kImplicitTlsPort ? "   SMTP.TLS : Implizites TLS (Port 465)"
-                                                  : "   SMTP.TLS : Implizites TLS (Verschlüsselung SSL/TLS)");
+                                                 : "   SMTP.TLS : Implizites TLS (Verschlüsselung SSL/TLS)");
     smtp.SetUseTLS(utUseImplicitTLS);
   } else {
     smtp.SetUseTLS(utUseRequireTLS);

@@ -25,8 +25,7 @@ class TVqSMTP : public TVqSMTPBase {
   void Deliver(TVqMessage& message);
 
  protected:
-  void TransmitMessage(TVqMessage& message, const std::string& reversePath,
-                       const std::vector<std::string>& recipients);
+  void TransmitMessage(TVqMessage& message, const std::string& reversePath, const std::vector<std::string>& recipients);
   // STARTTLS and authentication, once per connection. False when the login was skipped.
   bool LogIn();
   // Switches the connection to TLS as UseTLS demands.

@@ -45,7 +45,8 @@ void TVqSMTPBase::CheckEnvelopeAddress(const std::string& address) {
   });
   if (safe) return;
   std::string shown = address;
-  std::replace_if(shown.begin(), shown.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+  std::replace_if(
+      shown.begin(), shown.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
   throw EVqSMTPInvalidAddress("The address \"" + shown +
                               "\" cannot be used: it contains a line break, NUL, angle bracket or "
                               "non-ASCII character.");

@@ -14,9 +14,9 @@
 VQ_DECLARE_EXCEPTION(EVqSMTPInvalidAddress, EVqException);
 
 // A recipient was refused; leaving continueSending true goes on with the next one.
-using TVqSMTPFailedRecipient = std::function<void(TVqComponent* sender, const std::string& address,
-                                                  const std::string& code, const std::string& text,
-                                                  bool& continueSending)>;
+using TVqSMTPFailedRecipient =
+    std::function<void(TVqComponent* sender, const std::string& address, const std::string& code,
+                       const std::string& text, bool& continueSending)>;
 
 class TVqSMTPBase : public TVqMessageClient {
  public:
@@ -29,7 +29,7 @@ class TVqSMTPBase : public TVqMessageClient {
   std::string Password;
   TVqSMTPAuthenticationType AuthType = satDefault;
   bool UseEhlo = true;
-  std::string HeloName;  // empty: the local host name
+  std::string HeloName;   // empty: the local host name
   std::string MailAgent;  // the "X-Mailer" value; empty removes the header
   bool ValidateAuthLoginCapability = true;
   TVqSASLEntries SASLMechanisms;

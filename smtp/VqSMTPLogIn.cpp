@@ -7,9 +7,7 @@ bool TVqSMTP::LogIn() {
   if (loggedIn_) return true;
   NegotiateTls();
   switch (AuthType) {
-    case satNone:
-      loggedIn_ = true;
-      break;
+    case satNone: loggedIn_ = true; break;
     case satDefault:
       if (!Username.empty()) loggedIn_ = LogInWithAuthLogin();
       break;

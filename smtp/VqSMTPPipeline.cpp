@@ -129,7 +129,8 @@ TVqMailOutcome TVqSMTPBulk::SendMail(TVqMessage& message, const TVqEnvelope& env
     hasPending_ = false;
     CheckEnvelopeAddress(envelope.reversePath);
     for (const std::string& address : envelope.recipients) {
-      if (address.empty()) throw EVqSMTPInvalidAddress("Ein Empfänger ohne E-Mail-Adresse kann nicht verwendet werden.");
+      if (address.empty())
+        throw EVqSMTPInvalidAddress("Ein Empfänger ohne E-Mail-Adresse kann nicht verwendet werden.");
       CheckEnvelopeAddress(address);
     }
   } catch (const EVqSMTPInvalidAddress& e) {

@@ -19,12 +19,12 @@ struct TVqEnvelope {
 };
 
 enum class TVqMailResult {
-  Sent,               // the final "." was answered with 2xx
-  Refused,            // a 5xx reply, or every recipient refused: final
-  TemporaryFailure,   // a 4xx reply before or to the final ".": may be tried again
-  LostBeforeEnd,      // the connection failed before the final "." left: nothing delivered
-  LostAfterEnd,       // the connection failed after the final ".": possibly delivered
-  TooLarge,           // larger than the server's announced limit: nothing sent
+  Sent,              // the final "." was answered with 2xx
+  Refused,           // a 5xx reply, or every recipient refused: final
+  TemporaryFailure,  // a 4xx reply before or to the final ".": may be tried again
+  LostBeforeEnd,     // the connection failed before the final "." left: nothing delivered
+  LostAfterEnd,      // the connection failed after the final ".": possibly delivered
+  TooLarge,          // larger than the server's announced limit: nothing sent
 };
 
 struct TVqMailOutcome {
@@ -68,6 +68,6 @@ class TVqSMTPBulk : public TVqSMTP {
   int ReadGroupedReply(const std::string& command);
   void Reset();
 
-  TVqEnvelope pending_;     // commands already written, replies not yet read
+  TVqEnvelope pending_;  // commands already written, replies not yet read
   bool hasPending_ = false;
 };

@@ -7,9 +7,6 @@
 // FILE gets the port once the sink listens. Without --cert/--key a test CA is made and
 // its path printed as "ca: PATH" (clients trust it through SSL_CERT_FILE). SIGTERM or
 // SIGINT stop it; it then prints "sink: N mails, B bytes".
-#include "tests/support/ScriptedServer.h"
-#include "tests/support/TestPki.h"
-
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -20,10 +17,12 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/TestPki.h"
+
 namespace {
 
-int Usage()
-{
+int Usage() {
   std::fprintf(stderr, "usage: vq_sink --ready-file FILE [--cert FILE --key FILE] [--pipelining]\n");
   return 2;
 }
@@ -31,13 +30,11 @@ int Usage()
 // Turns Nagle off on the listening socket; accepted connections inherit it. Otherwise a
 // reply written right after the TLS session tickets waits for the client's delayed ACK
 // (about 40 ms per connection), which would time the sink instead of the senders.
-void NoDelayOnListeners()
-{
+void NoDelayOnListeners() {
   for (int fd = 3; fd < 1024; ++fd) {
     int listening = 0;
     socklen_t size = sizeof listening;
-    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening)
-      continue;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   }
@@ -45,8 +42,7 @@ void NoDelayOnListeners()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   std::string readyFile;
   TestCertificate certificate;
   bool pipelining = false;
@@ -55,8 +51,7 @@ int main(int argc, char** argv)
       pipelining = true;
       continue;
     }
-    if (i + 1 == argc)
-      return Usage();
+    if (i + 1 == argc) return Usage();
     if (std::strcmp(argv[i], "--ready-file") == 0)
       readyFile = argv[++i];
     else if (std::strcmp(argv[i], "--cert") == 0)
@@ -66,8 +61,7 @@ int main(int argc, char** argv)
     else
       return Usage();
   }
-  if (readyFile.empty() || certificate.certFile.empty() != certificate.keyFile.empty())
-    return Usage();
+  if (readyFile.empty() || certificate.certFile.empty() != certificate.keyFile.empty()) return Usage();
   if (certificate.certFile.empty()) {
     certificate = TestPki::Get().Server();
     std::printf("ca: %s\n", TestPki::Get().CaCertFile().c_str());

@@ -46,8 +46,7 @@ bool TVqExplicitTLSClient::ContinueWithoutTLS() {
 void TVqExplicitTLSClient::StartTLS() {
   // Bytes the server sent after its go-ahead would be read as if they came over TLS
   // (RFC 3207, 4.2): the upgrade is refused instead.
-  if (!IOHandler()->ReceiveBuffer().Empty())
-    throw EVqTLSClientTLSHandShakeFailed("SSL negotiation failed.");
+  if (!IOHandler()->ReceiveBuffer().Empty()) throw EVqTLSClientTLSHandShakeFailed("SSL negotiation failed.");
   try {
     TLSHandler()->SetPlainMode(false);
   } catch (const EVqReplyTooSlow&) {

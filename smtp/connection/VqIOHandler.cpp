@@ -66,8 +66,7 @@ bool TVqIOHandler::IsConnected() {
   return !receiveBuffer_.Empty() || live();
 }
 
-int TVqIOHandler::FillReceiveBuffer(bool raiseExceptionIfDisconnected, int timeout,
-                                    bool raiseExceptionOnTimeout) {
+int TVqIOHandler::FillReceiveBuffer(bool raiseExceptionIfDisconnected, int timeout, bool raiseExceptionOnTimeout) {
   if (timeout == -1)
     timeout = ReadTimeout > 0 ? ReadTimeout : -1;
   else if (timeout < -1)
@@ -149,8 +148,7 @@ std::string TVqIOHandler::ReceiveLine(std::string_view terminator, int timeout, 
     int32_t index = receiveBuffer_.IndexOf(terminator, searchFrom);
     int32_t length = index >= 0 ? index : receiveBuffer_.Size();
     if (maxLength > 0 && length > maxLength) {
-      if (MaxLineAction == maException)
-        throw EVqReadLnMaxLineLengthExceeded("Max line length exceeded.");
+      if (MaxLineAction == maException) throw EVqReadLnMaxLineLengthExceeded("Max line length exceeded.");
       return VqBytesToText(receiveBuffer_.Extract(maxLength));
     }
     if (index >= 0) {

@@ -13,17 +13,17 @@
 #include "smtp/connection/VqBuffer.h"
 #include "smtp/connection/VqComponent.h"
 
-VQ_DECLARE_EXCEPTION(EVqNotConnected, EVqException);                    // "Not Connected"
-VQ_DECLARE_EXCEPTION(EVqReadTimeout, EVqException);                     // "Read timed out."
-VQ_DECLARE_EXCEPTION(EVqClosedSocket, EVqException);                    // "Disconnected."
-VQ_DECLARE_EXCEPTION(EVqConnClosedGracefully, EVqException);            // "Connection Closed Gracefully."
+VQ_DECLARE_EXCEPTION(EVqNotConnected, EVqException);          // "Not Connected"
+VQ_DECLARE_EXCEPTION(EVqReadTimeout, EVqException);           // "Read timed out."
+VQ_DECLARE_EXCEPTION(EVqClosedSocket, EVqException);          // "Disconnected."
+VQ_DECLARE_EXCEPTION(EVqConnClosedGracefully, EVqException);  // "Connection Closed Gracefully."
 // A reply or handshake still incomplete at its deadline, however its bytes trickled in.
 VQ_DECLARE_EXCEPTION(EVqReplyTooSlow, EVqReadTimeout);
-VQ_DECLARE_EXCEPTION(EVqReadLnMaxLineLengthExceeded, EVqException);     // "Max line length exceeded."
-VQ_DECLARE_EXCEPTION(EVqReadLnWaitMaxAttemptsExceeded, EVqException);   // "Max line read attempts exceeded."
-VQ_DECLARE_EXCEPTION(EVqAlreadyConnected, EVqException);                // "Already connected."
-VQ_DECLARE_EXCEPTION(EVqHostRequired, EVqException);                    // "A Host is required"
-VQ_DECLARE_EXCEPTION(EVqPortRequired, EVqException);                    // "A Port is required"
+VQ_DECLARE_EXCEPTION(EVqReadLnMaxLineLengthExceeded, EVqException);    // "Max line length exceeded."
+VQ_DECLARE_EXCEPTION(EVqReadLnWaitMaxAttemptsExceeded, EVqException);  // "Max line read attempts exceeded."
+VQ_DECLARE_EXCEPTION(EVqAlreadyConnected, EVqException);               // "Already connected."
+VQ_DECLARE_EXCEPTION(EVqHostRequired, EVqException);                   // "A Host is required"
+VQ_DECLARE_EXCEPTION(EVqPortRequired, EVqException);                   // "A Port is required"
 
 enum TVqMaxLineAction { maException, maSplit };
 enum TVqIPVersion { Vq_IPv4 = 0, Vq_IPv6 = 1 };

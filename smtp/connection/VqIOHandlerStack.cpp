@@ -25,8 +25,7 @@ int TVqIOHandlerStack::RawSend(const char* data, int size) {
 
 int TVqIOHandlerStack::CheckForError(int) {
   int number = VqSocketErrorNumber(lastErrno_);
-  if (number == VqWSAEConnAborted || number == VqWSAEConnReset || number == VqWSAEShutdown ||
-      number == VqWSAETimedOut)
+  if (number == VqWSAEConnAborted || number == VqWSAEConnReset || number == VqWSAEShutdown || number == VqWSAETimedOut)
     return number;
   TVqIOHandlerStack::RaiseError(number);
 }

@@ -20,16 +20,11 @@ int Family(TVqIPVersion ipVersion) { return ipVersion == Vq_IPv6 ? AF_INET6 : AF
   switch (code) {
     case EAI_NONAME:
     case EAI_NODATA:
-    case EAI_ADDRFAMILY:
-      VqRaiseSocketError(VqWSAHostNotFound);
-    case EAI_SYSTEM:
-      VqRaiseOSError(errno);
-    case EAI_MEMORY:
-      VqRaiseSocketError(10055);
-    case EAI_AGAIN:
-      throw EVqSocketError(11002, gai_strerror(code));  // temporary failure, try again
-    default:
-      throw EVqSocketError(11003, gai_strerror(code));  // the name service refused
+    case EAI_ADDRFAMILY: VqRaiseSocketError(VqWSAHostNotFound);
+    case EAI_SYSTEM: VqRaiseOSError(errno);
+    case EAI_MEMORY: VqRaiseSocketError(10055);
+    case EAI_AGAIN: throw EVqSocketError(11002, gai_strerror(code));  // temporary failure, try again
+    default: throw EVqSocketError(11003, gai_strerror(code));         // the name service refused
   }
 }
 

@@ -15,8 +15,8 @@ VQ_DECLARE_EXCEPTION(EVqOSSLCreatingContextError, EVqOSSLUnderlyingCryptoError);
 VQ_DECLARE_EXCEPTION(EVqOSSLLoadingRootCertError, EVqOSSLUnderlyingCryptoError);  // "Could not load root certificate."
 VQ_DECLARE_EXCEPTION(EVqOSSLCreatingSessionError, EVqOSSLUnderlyingCryptoError);  // "Error creating SSL session."
 VQ_DECLARE_EXCEPTION(EVqOSSLDataBindingError, EVqOSSLUnderlyingCryptoError);      // "Error binding data to SSL socket."
-VQ_DECLARE_EXCEPTION(EVqOSSLFDSetError, EVqOSSLUnderlyingCryptoError);            // "Error setting File Descriptor for SSL"
-VQ_DECLARE_EXCEPTION(EVqOSSLConnectError, EVqOSSLUnderlyingCryptoError);          // "Error connecting with SSL."
+VQ_DECLARE_EXCEPTION(EVqOSSLFDSetError, EVqOSSLUnderlyingCryptoError);    // "Error setting File Descriptor for SSL"
+VQ_DECLARE_EXCEPTION(EVqOSSLConnectError, EVqOSSLUnderlyingCryptoError);  // "Error connecting with SSL."
 // The handshake failed because the peer greeted in clear (a plain SMTP server on that port).
 VQ_DECLARE_EXCEPTION(EVqOSSLPlainTextPeer, EVqOSSLConnectError);
 // The handshake failed because the peer sent nothing at all within the read time-out.

@@ -19,8 +19,8 @@ class TVqSSLOptions {
   TVqSSLVersions SSLVersions = {sslvTLSv1};
 
   TVqSSLMode Mode = sslmUnassigned;
-  int VerifyMode = 0;   // TVqSSLVerifyFlag bits
-  int VerifyDepth = 0;  // longest chain accepted; 0 or less: the library's limit
+  int VerifyMode = 0;        // TVqSSLVerifyFlag bits
+  int VerifyDepth = 0;       // longest chain accepted; 0 or less: the library's limit
   std::string RootCertFile;  // extra trusted roots (PEM)
   std::string VerifyDirs;    // extra directories of trusted roots, ':'-separated
   std::string CipherList;    // empty: the library's default list

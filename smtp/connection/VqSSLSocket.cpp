@@ -126,7 +126,8 @@ TVqSSLSocket::~TVqSSLSocket() {
 }
 
 void TVqSSLSocket::Connect(const std::string& host, TVqIPVersion ipVersion) {
-  if (host.empty()) throw EVqOSSLConnectError("Error connecting with SSL.\r\nNo host name to check the certificate against.");
+  if (host.empty())
+    throw EVqOSSLConnectError("Error connecting with SSL.\r\nNo host name to check the certificate against.");
   ERR_clear_error();
   bool isAddress = VqIsIPAddress(host, ipVersion);
   // A literal address is checked against the certificate's IP entries and, as RFC 6066

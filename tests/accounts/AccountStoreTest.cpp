@@ -68,8 +68,7 @@ TEST_F(AccountStoreTest, FirstStartCreatesAndSavesTheDefaultAccount) {
   EXPECT_EQ(ini.substr(0, ini.find('\n')), "[ACCOUNT-DEMO1]");
   size_t position = 0;
   for (const char* key : {"SMTPServer=", "SMTPPort=25", "SMTPEncryption=0", "SMTPAuthentification=satNone",
-                          "Username=SMTP-BENUTZERNAME", "Password=", "SenderRealname=DEIN_REALNAME",
-                          "SenderEmail="}) {
+                          "Username=SMTP-BENUTZERNAME", "Password=", "SenderRealname=DEIN_REALNAME", "SenderEmail="}) {
     size_t found = ini.find(std::string("\n") + key, position);
     EXPECT_NE(found, std::string::npos) << key << " missing or out of order in\n" << ini;
     position = found;
@@ -138,8 +137,9 @@ TEST_F(AccountStoreTest, ValuesAreParsedWithTheirDefaults) {
 }
 
 TEST_F(AccountStoreTest, HardPasswordsSurviveSaveAndLoad) {
-  const std::string passwords[] = {std::string("a\0b", 3), "line\r\nbreak", " blank ", "\"quoted\"",
-                                   "\xFF\xFE not UTF-8", "Grüße", std::string(300, 'p')};
+  const std::string passwords[] = {std::string("a\0b", 3), "line\r\nbreak",      " blank ",
+                                   "\"quoted\"",           "\xFF\xFE not UTF-8", "Grüße",
+                                   std::string(300, 'p')};
   AccountTable.clear();
   for (const std::string& password : passwords) {
     TMailAccount account;
@@ -181,9 +181,10 @@ TEST_F(AccountStoreTest, ADeletedAccountIsGoneAtTheNextLoad) {
 }
 
 TEST_F(AccountStoreTest, APasswordAccountOfTodayIsSavedExactlyAsItWas) {
-  const std::string today = "[ACCOUNT-OFFICE]\nSMTPServer=smtp.example\nSMTPPort=587\nSMTPEncryption=2\n"
-                            "SMTPAuthentification=satDefault\nUsername=u\nPassword=" +
-                            PasswordToIni("pw") + "\nSenderRealname=R\nSenderEmail=r@example\n";
+  const std::string today =
+      "[ACCOUNT-OFFICE]\nSMTPServer=smtp.example\nSMTPPort=587\nSMTPEncryption=2\n"
+      "SMTPAuthentification=satDefault\nUsername=u\nPassword=" +
+      PasswordToIni("pw") + "\nSenderRealname=R\nSenderEmail=r@example\n";
   dir.Write("Velquint.ini", today);
   LoadAccounts();
   EXPECT_FALSE(AccountTable[0].PasswordInKeyring);
@@ -215,8 +216,8 @@ TEST_F(AccountStoreTest, KeyringChosenWithoutAKeyringKeepsThePasswordInTheFile) 
 TEST_F(AccountStoreTest, ALoadReadsTheFileOnceAndTheNextSeesHandEdits) {
   std::string text;
   for (int i = 0; i < 30; ++i) {
-    text += "[ACCOUNT-A" + std::to_string(i) + "]\nSMTPServer=s" + std::to_string(i) + ".example\nSMTPPort=" +
-            std::to_string(1000 + i) + "\n";
+    text += "[ACCOUNT-A" + std::to_string(i) + "]\nSMTPServer=s" + std::to_string(i) +
+            ".example\nSMTPPort=" + std::to_string(1000 + i) + "\n";
   }
   dir.Write("Velquint.ini", text);
   EXPECT_EQ(OpensDuring(IniFilePath, LoadAccounts), 1);

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <future>
-#include <sys/stat.h>
 
 #include "accounts/AccountStore.h"
 #include "accounts/OAuthBrowserLogin.h"
@@ -41,8 +41,8 @@ class OAuthTest : public testing::Test {
   // A person's sign-in through the device flow, without waiting.
   void SignIn() {
     TOAuthGrants grants(account.OAuth, kTimeoutMs);
-    ASSERT_TRUE(SaveTokens(account.Accountname, grants.PollDeviceLogin(grants.StartDeviceLogin(), [](int32_t) {}),
-                           *store));
+    ASSERT_TRUE(
+        SaveTokens(account.Accountname, grants.PollDeviceLogin(grants.StartDeviceLogin(), [](int32_t) {}), *store));
   }
 
   std::string FailureOf(int32_t timeoutMs = kTimeoutMs) {
@@ -163,6 +163,7 @@ TEST_F(OAuthTest, FailuresNameTheCauseAndShowNoSecret) {
     const char* expected;
     int32_t timeoutMs = kTimeoutMs;
   };
+  // clang-format off
   const std::vector<TCase> cases = {
       {"no sign-in yet", [](OAuthTest&) {}, "liegt keine OAuth-Anmeldung vor. Bitte neu anmelden: velquint /A:Konto1 /OAUTHLOGIN"},
       {"revoked refresh token", [](OAuthTest& t) { t.SignIn(); provider->RevokeRefreshTokens(); },
@@ -183,6 +184,7 @@ TEST_F(OAuthTest, FailuresNameTheCauseAndShowNoSecret) {
                                                  t.account.OAuth.clientSecret = "falsch"; },
        "Client-ID oder das Client-Geheimnis"},
   };
+  // clang-format on
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "accounts/Account.h"
-#include "run/RunState.h"
 #include "platform/ProgramPaths.h"
+#include "run/RunState.h"
 #include "tests/support/RecordingFrontEnd.h"
 #include "tests/support/RunVelquint.h"
 

@@ -18,10 +18,12 @@ class OAuthLoginTest : public testing::Test {
     provider.SetMode(R"({"interval": 0})");
     std::filesystem::create_directory(dir.File("velquint"));
     const TOAuthSettings oauth = provider.Settings();
-    dir.Write("velquint/Velquint.ini",
-              "[SETTINGS]\nReadTimeOut=5000\n[ACCOUNT-PW]\nSMTPServer=127.0.0.1\n[ACCOUNT-CLOUD]\nSMTPServer=127.0.0.1\n"
-              "Username=tester@example.org\nOAuthProvider=3\nOAuthClientID=" + oauth.clientId +
-              "\nOAuthTokenURL=" + oauth.tokenUrl + "\nOAuthDeviceURL=" + oauth.deviceUrl + "\nOAuthScope=mail\n");
+    dir.Write(
+        "velquint/Velquint.ini",
+        "[SETTINGS]\nReadTimeOut=5000\n[ACCOUNT-PW]\nSMTPServer=127.0.0.1\n[ACCOUNT-CLOUD]\nSMTPServer=127.0.0.1\n"
+        "Username=tester@example.org\nOAuthProvider=3\nOAuthClientID=" +
+            oauth.clientId + "\nOAuthTokenURL=" + oauth.tokenUrl + "\nOAuthDeviceURL=" + oauth.deviceUrl +
+            "\nOAuthScope=mail\n");
   }
 
   TRunResult Run(std::vector<std::string> arguments) {
@@ -54,12 +56,12 @@ TEST_F(OAuthLoginTest, FailuresEndWithExitOneAndTheCause) {
     const char* mode;
     const char* expected;
   };
-  for (const TCase& c : std::vector<TCase>{
-           {{"/A:cloud", "/OAUTHLOGIN"}, R"({"device": ["expired"]})", "Der Gerätecode ist abgelaufen"},
-           {{"/A:cloud", "/OAUTHLOGIN"}, R"({"device": ["denied"]})", "abgelehnt (access_denied)"},
-           {{"/OAUTHLOGIN"}, "{}", "bitte das Konto angeben: velquint /A:<Kontoname> /OAUTHLOGIN"},
-           {{"/A:pw", "/OAUTHLOGIN"}, "{}", "meldet sich mit Passwort an"},
-           {{"/A:fehlt", "/OAUTHLOGIN"}, "{}", "\"fehlt\" wurde nicht gefunden"}}) {
+  for (const TCase& c :
+       std::vector<TCase>{{{"/A:cloud", "/OAUTHLOGIN"}, R"({"device": ["expired"]})", "Der Gerätecode ist abgelaufen"},
+                          {{"/A:cloud", "/OAUTHLOGIN"}, R"({"device": ["denied"]})", "abgelehnt (access_denied)"},
+                          {{"/OAUTHLOGIN"}, "{}", "bitte das Konto angeben: velquint /A:<Kontoname> /OAUTHLOGIN"},
+                          {{"/A:pw", "/OAUTHLOGIN"}, "{}", "meldet sich mit Passwort an"},
+                          {{"/A:fehlt", "/OAUTHLOGIN"}, "{}", "\"fehlt\" wurde nicht gefunden"}}) {
     SCOPED_TRACE(c.expected);
     provider.SetMode(c.mode);
     const TRunResult run = Run(c.arguments);

@@ -45,6 +45,7 @@ const std::pair<std::string, std::string> kMail = {"mail.txt", "Hallo,\r\n\r\nGr
 const std::pair<std::string, std::string> kTo = {"to.txt", "  a@example.org  \n\n b@example.org;c@example.org\n"};
 
 TEST_F(ParametersTest, KeysFromTheCommandLineAndFromAParameterFile) {
+  // clang-format off
   const ParameterCase cases[] = {
       {"parameter file with four items", {kMail, kTo, {"p.txt", "/A:office\n/S:\"Betreff\"\n/M:mail.txt\n/T:to.txt\n"}},
        {"/P:p.txt", "/S:ignored"}, true, {},
@@ -124,6 +125,7 @@ TEST_F(ParametersTest, KeysFromTheCommandLineAndFromAParameterFile) {
       {"a parameter file written on Windows", {{"p.txt", "/S:Gr\xFC\xDF" "e\r\n"}}, {"/P:p.txt"}, false, {},
        [] { EXPECT_EQ(MailRequest.subject, "Grüße"); }},
   };
+  // clang-format on
   for (const ParameterCase& c : cases) Run(c);
 }
 

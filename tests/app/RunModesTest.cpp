@@ -40,9 +40,9 @@ TEST_F(RunModesTest, DecisionTable) {
     std::vector<std::string> arguments;
     std::string stderrStart;  // empty: nothing at all on stderr
   } cases[] = {
-      {{}, kNoDisplay},                                                         // interactive needs windows
-      {{"/LOG"}, kNoDisplay},                                                   // too few items with /LOG: interactive
-      {{"/a:local", "/s:Betreff"}, kGeneralMessage},                            // too few items
+      {{}, kNoDisplay},                               // interactive needs windows
+      {{"/LOG"}, kNoDisplay},                         // too few items with /LOG: interactive
+      {{"/a:local", "/s:Betreff"}, kGeneralMessage},  // too few items
       {{"/a:local", "/s:Betreff", "/SILENT"}, ""},
       {{"/P:missing.txt"}, "Velquint: Die angegebene Parameter-Datei \"missing.txt\" wurde nicht gefunden.\n"},
       {{"/P:missing.txt", "/silent"}, ""},
@@ -68,9 +68,10 @@ TEST_F(RunModesTest, ABatchRunWithADisplayThatDoesNotAnswerRunsHeadless) {
   // A stale DISPLAY (a cron job started from a closed session) must not end the run in the
   // window toolkit: the mail is still tried, and its outcome decides the exit code.
   for (const char* display : {":87", "localhost:87"}) {
-    TRunResult result = RunVelquint({.arguments = {"/a:local", "/s:Betreff", "/m:mail.txt", "/t:to.txt"},
-                                     .workingDirectory = dir.Path(),
-                                     .environment = {{"XDG_CONFIG_HOME", dir.Path()}, {"DISPLAY", display}, {"QT_QPA_PLATFORM", ""}}});
+    TRunResult result =
+        RunVelquint({.arguments = {"/a:local", "/s:Betreff", "/m:mail.txt", "/t:to.txt"},
+                     .workingDirectory = dir.Path(),
+                     .environment = {{"XDG_CONFIG_HOME", dir.Path()}, {"DISPLAY", display}, {"QT_QPA_PLATFORM", ""}}});
     EXPECT_EQ(result.exitCode, 1) << display << "\n" << result.err;
     EXPECT_NE(result.err.find("Connection refused."), std::string::npos) << display << "\n" << result.err;
   }
@@ -92,7 +93,7 @@ TEST_F(RunModesTest, APortableInstallationKeepsItsFilesBesideTheProgram) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(install.Read("Logfile.log").find(" :  Es wurden entweder"), std::string::npos);
   EXPECT_EQ(dir.Read("velquint/Logfile.log"), "");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(install.File("Logfile.log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -103,7 +104,7 @@ TEST_F(RunModesTest, TheFirstStartCreatesAPrivateConfigurationDirectory) {
                                    .workingDirectory = fresh.Path(),
                                    .environment = {{"XDG_CONFIG_HOME", fresh.File("config")}}});
   EXPECT_EQ(result.exitCode, 1);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(fresh.File("config/velquint").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat(fresh.File("config/velquint/Velquint.ini").c_str(), &st), 0);

@@ -37,7 +37,7 @@ TEST_F(StartUpTest, WithoutParametersTheWindowOpensOnAnEmptyRequest) {
   ui.messageLoopResult = 0;
   EXPECT_EQ(ProcessEntry(ui, {}), 0);
   EXPECT_EQ(ui.calls, (std::vector<std::string>{"CreateWindows", "AccountsLoaded", "SetTitles", "RequestChanged",
-                                                 "RunMessageLoop"}));
+                                                "RunMessageLoop"}));
   EXPECT_EQ(ui.applicationTitle, "Velquint");
   EXPECT_EQ(ui.mainWindowTitle, "Velquint - Version 1.4.9.0");
   EXPECT_EQ(versionText, "Version 1.4.9.0");
@@ -61,15 +61,16 @@ TEST_F(StartUpTest, LogIsFoundInsideAnyParameterInAnyCase) {
 TEST_F(StartUpTest, UnusableParametersEndWithTheGeneralMessageAndALogLine) {
   LoadAccounts();
   EXPECT_EQ(ProcessEntry(ui, {"/A:Nobody", "/LOG"}), 1);
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                            "Der angegebene Accountname \"Nobody\" wurde nicht gefunden.",
-                            "Es wurden entweder ungültige Parameter oder nicht alle erforderlichen Parameter "
-                            "angegeben.\r\rAufruf: Velquint.exe /a:Accountname /s:\"Betreffzeile\" "
-                            "/m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste"}));
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{"Der angegebene Accountname \"Nobody\" wurde nicht gefunden.",
+                                      "Es wurden entweder ungültige Parameter oder nicht alle erforderlichen Parameter "
+                                      "angegeben.\r\rAufruf: Velquint.exe /a:Accountname /s:\"Betreffzeile\" "
+                                      "/m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste"}));
   EXPECT_EQ(ui.boxes[1].caption, "Velquint - Fehler");
   std::string log = dir.Read("velquint/Logfile.log");
-  EXPECT_NE(log.find(" :  Es wurden entweder ungültige Parameter oder nicht alle erforderlichen Parameter angegeben.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(" :  Es wurden entweder ungültige Parameter oder nicht alle erforderlichen Parameter angegeben.\n"),
+      std::string::npos)
       << log;
   EXPECT_EQ(ui.CountOf("RunMessageLoop"), 0);
 }

@@ -12,8 +12,12 @@ struct TVector {
 };
 
 // RFC 4648, section 10.
-const TVector kRfc4648[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                            {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+const TVector kRfc4648[] = {{"", ""},
+                            {"f", "Zg=="},
+                            {"fo", "Zm8="},
+                            {"foo", "Zm9v"},
+                            {"foob", "Zm9vYg=="},
+                            {"fooba", "Zm9vYmE="},
                             {"foobar", "Zm9vYmFy"}};
 
 TEST(Base64, PublishedVectorsBothWays) {
@@ -27,7 +31,7 @@ TEST(Base64, PublishedVectorsBothWays) {
 
 TEST(Base64, TextIsMappedByIso88591) {
   TVqEncoderMIME encoder;
-  EXPECT_EQ(encoder.EncodeString("\xC3\xA4"), "5A==");  // ä is the byte 0xE4
+  EXPECT_EQ(encoder.EncodeString("\xC3\xA4"), "5A==");      // ä is the byte 0xE4
   EXPECT_EQ(encoder.EncodeString("\xE2\x82\xAC"), "Pw==");  // € is outside: '?'
   EXPECT_EQ(TVqDecoderMIME().DecodeString("5A=="), "\xC3\xA4");
 }
@@ -55,13 +59,13 @@ TEST(Base64, DecoderToleratesUncleanInput) {
     const char* encoded;
     std::string bytes;
   } cases[] = {
-      {"Zm9v\r\nYmFy", "foobar"},     // line breaks and blanks are skipped
+      {"Zm9v\r\nYmFy", "foobar"},  // line breaks and blanks are skipped
       {" Zm9vYg== \r\n", "foob"},
-      {"Zm9vYmFyZ", "foobar"},        // characters beyond a multiple of 4 are dropped
+      {"Zm9vYmFyZ", "foobar"},  // characters beyond a multiple of 4 are dropped
       {"Zg", ""},
-      {"====", std::string(1, '\0')}, // only the trailing two fill characters drop bytes
+      {"====", std::string(1, '\0')},       // only the trailing two fill characters drop bytes
       {"Zg=a", std::string("f\0\x1a", 3)},  // a fill character inside counts as 0
-      {"*!*!", std::string(3, '\0')}, // outside the alphabet counts as 0
+      {"*!*!", std::string(3, '\0')},       // outside the alphabet counts as 0
       {"", ""},
   };
   TVqDecoderMIME decoder;

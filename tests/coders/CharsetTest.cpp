@@ -10,16 +10,19 @@
 namespace {
 
 TEST(CharsetTable, HoldsTheRowsTheSystemReaches) {
+  // clang-format off
   const std::pair<const char*, int> rows[] = {
       {"US-ASCII", 20127}, {"ISO-8859-1", 28591}, {"ISO-2022-JP", 50220}, {"csEUCKR", 51949}, {"GB2312", 936},
       {"Big5", 950},       {"KOI8-R", 20866},     {"windows-1251", 1251}, {"UTF-8", 65001},   {"utf-8", 65001},
       {"BIG5", 950},       {"x-unknown", 0},      {"", 0},
   };
+  // clang-format on
   for (const auto& [name, codePage] : rows) EXPECT_EQ(CodePageOfCharset(name), codePage) << name;
   EXPECT_EQ(CharsetTable().front().name, "US-ASCII");
 }
 
 TEST(HeaderCoders, AreFoundByName) {
+  // clang-format off
   const std::pair<const char*, const std::type_info&> cases[] = {
       {"ISO-8859-1", typeid(TVqHeaderCoderPlain)},     {"iso-8859-15", typeid(TVqHeaderCoderPlain)},
       {"ISO-2022-JP", typeid(TVqHeaderCoder2022JP)},   {"iso-2022-jp", typeid(TVqHeaderCoder2022JP)},
@@ -29,6 +32,7 @@ TEST(HeaderCoders, AreFoundByName) {
       {"csEUCKR", typeid(TVqHeaderCoderCodePage)},     {"UTF-8", typeid(TVqHeaderCoderCodePage)},
       {"", typeid(TVqHeaderCoderCodePage)},
   };
+  // clang-format on
   for (const auto& [name, type] : cases) EXPECT_EQ(typeid(FindHeaderCoder(name)), type) << name;
 }
 
@@ -37,6 +41,7 @@ TEST(HeaderCoders, ConvertBothWays) {
     const char* charset;
     std::string text;
     std::string bytes;
+    // clang-format off
   } cases[] = {
       {"ISO-8859-1", "Gr\xC3\xBC\xC3\x9F" "e", "Gr\xFC\xDF" "e"},
       {"KOI8-R", "\xD0\x9F\xD1\x80\xD0\xB8", "\xF0\xD2\xC9"},
@@ -48,6 +53,7 @@ TEST(HeaderCoders, ConvertBothWays) {
       {"UTF-8", "\xE2\x82\xAC", "\xE2\x82\xAC"},
       {"x-unknown", "\xC3\xA4", "\xE4"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     bool lost = false;
     EXPECT_EQ(HeaderTextToBytes(c.charset, c.text, &lost), c.bytes) << c.charset;
@@ -61,12 +67,14 @@ TEST(HeaderCoders, MarkWhatTheCharsetCannotHold) {
     const char* charset;
     std::string text;
     std::string bytes;
+    // clang-format off
   } cases[] = {
       {"ISO-8859-1", "5 \xE2\x82\xAC", "5 ?"},
       {"US-ASCII", "\xC3\xA4!", "?!"},
       {"ISO-2022-JP", "\xC3\xA4", "?"},
       {"ISO-8859-1", "a\xFF", "a?"},  // malformed UTF-8
   };
+  // clang-format on
   for (const auto& c : cases) {
     bool lost = false;
     EXPECT_EQ(HeaderTextToBytes(c.charset, c.text, &lost), c.bytes) << c.charset;
@@ -77,6 +85,7 @@ TEST(HeaderCoders, MarkWhatTheCharsetCannotHold) {
 }
 
 TEST(HeaderCoder2022JP, WidensHalfWidthKatakanaJoiningSoundMarks) {
+  // clang-format off
   const std::pair<std::string, std::string> cases[] = {
       {"\xEF\xBD\xB1", "\xE3\x82\xA2"},                       // ｱ -> ア
       {"\xEF\xBD\xB6\xEF\xBE\x9E", "\xE3\x82\xAC"},           // ｶﾞ -> ガ
@@ -89,11 +98,13 @@ TEST(HeaderCoder2022JP, WidensHalfWidthKatakanaJoiningSoundMarks) {
       {"x\xEF\xBE\x9F", "x\xE3\x82\x9C"},                     // a lone mark
       {"\xEF\xBD\xB6", "\xE3\x82\xAB"},                       // a letter at the end
   };
+  // clang-format on
   for (const auto& [half, full] : cases) EXPECT_EQ(WidenHalfWidthKatakana(half), full) << half;
   EXPECT_EQ(HeaderTextToBytes("ISO-2022-JP", "\xEF\xBD\xB6\xEF\xBE\x9E"), "\x1B$B%,\x1B(B");
 }
 
 TEST(HeaderEncodingChoice, FollowsTheLanguageOfTheLocale) {
+  // clang-format off
   const std::tuple<const char*, char, const char*> cases[] = {
       {"de_DE.UTF-8", 'Q', "ISO-8859-1"}, {"en_US", 'Q', "ISO-8859-1"},     {"C", 'Q', "ISO-8859-1"},
       {"POSIX", 'Q', "ISO-8859-1"},       {"", 'Q', "ISO-8859-1"},          {"zh_CN.UTF-8", 'B', "GB2312"},
@@ -102,6 +113,7 @@ TEST(HeaderEncodingChoice, FollowsTheLanguageOfTheLocale) {
       {"uk_UA.UTF-8", 'B', "windows-1251"}, {"ru", 'B', "KOI8-R"},          {"jam_JM", 'Q', "ISO-8859-1"},
       {"ja@x", 'B', "ISO-2022-JP"},
   };
+  // clang-format on
   for (const auto& [locale, letter, charset] : cases) {
     auto choice = HeaderEncodingForLocale(locale);
     EXPECT_EQ(choice.letter, letter) << locale;

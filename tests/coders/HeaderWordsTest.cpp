@@ -40,6 +40,7 @@ struct TEncodeCase {
 };
 
 TEST(EncodeHeaderWords, EncodesOnlyTheWordsThatNeedIt) {
+  // clang-format off
   const TEncodeCase cases[] = {
       {"Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln", "", 'Q', "ISO-8859-1",
        "=?ISO-8859-1?Q?Gr=FC=DFe?= aus =?ISO-8859-1?Q?K=F6ln?="},
@@ -62,6 +63,7 @@ TEST(EncodeHeaderWords, EncodesOnlyTheWordsThatNeedIt) {
       {"\xC3\xA4 \xE2\x82\xAC", "", 'B', "ISO-8859-1", "=?UTF-8?B?w6Qg4oKs?="},
       {"\xD0\x9F\xD1\x80\xD0\xB8", "", 'B', "KOI8-R", "=?KOI8-R?B?8NLJ?="},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(EncodeHeaderWords(c.value, c.specials, c.letter, c.charset), c.expected) << c.value;
   }
@@ -90,11 +92,13 @@ TEST(EncodeHeaderWords, WordsOfMultiByteCharsetsHoldWholeCharacters) {
     std::string charset;
     char letter;
     std::string text;
+    // clang-format off
   } cases[] = {
       {"ISO-2022-JP", 'B', "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE4\xBB\xB6\xE5\x90\x8D"},
       {"UTF-8", 'Q', "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
       {"UTF-8", 'B', "\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xA4"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::string value;
     for (int i = 0; i < 8; ++i) value += c.text;
@@ -145,6 +149,7 @@ TEST(EncodeHeaderWords, WorkGrowsInProportionToTheText) {
 }
 
 TEST(DecodeHeaderWords, DecodesAndJoinsAdjacentWords) {
+  // clang-format off
   const std::pair<std::string, std::string> cases[] = {
       // RFC 2047, section 8
       {"(=?ISO-8859-1?Q?a?=)", "(a)"},
@@ -181,11 +186,14 @@ TEST(DecodeHeaderWords, DecodesAndJoinsAdjacentWords) {
       {"a =?ISO-8859-1?Q?b?=c =?ISO-8859-1?Q?d?=", "a bc d"},
       {"", ""},
   };
+  // clang-format on
   for (const auto& [text, expected] : cases) EXPECT_EQ(DecodeHeaderWords(text), expected) << text;
 }
 
 TEST(ContainsEncodedWord, NeedsAllDelimitersInOneStretchAndAKnownLetter) {
-  EXPECT_TRUE(ContainsEncodedWord("x =?a?q?" "?= y"));
+  EXPECT_TRUE(
+      ContainsEncodedWord("x =?a?q?"
+                          "?= y"));
   EXPECT_TRUE(ContainsEncodedWord("=?a?X?b?==?a?8?b?="));
   EXPECT_FALSE(ContainsEncodedWord("=?a?X?b?="));
   EXPECT_FALSE(ContainsEncodedWord("=?a?Q? b?="));
@@ -194,9 +202,23 @@ TEST(ContainsEncodedWord, NeedsAllDelimitersInOneStretchAndAKnownLetter) {
 
 // Mixed text through both directions: ISO-8859-1 where it fits, UTF-8 where it does not.
 TEST(HeaderWords, RandomTextRoundTrips) {
-  const std::vector<std::string> pieces = {"a",  "Zz", " ",  "\t", "=",  "?",  "_",  ".",  ",",
-                                           "\"", "\xC3\xA4", "\xC3\x9F", "\xE2\x82\xAC",
-                                           "\xD0\x96", "\xE6\x97\xA5", "\xEF\xBD\xB1", "=?"};
+  const std::vector<std::string> pieces = {"a",
+                                           "Zz",
+                                           " ",
+                                           "\t",
+                                           "=",
+                                           "?",
+                                           "_",
+                                           ".",
+                                           ",",
+                                           "\"",
+                                           "\xC3\xA4",
+                                           "\xC3\x9F",
+                                           "\xE2\x82\xAC",
+                                           "\xD0\x96",
+                                           "\xE6\x97\xA5",
+                                           "\xEF\xBD\xB1",
+                                           "=?"};
   std::mt19937 random(5);
   for (int round = 0; round < 300; ++round) {
     std::string value;

@@ -66,8 +66,7 @@ TEST(MessageEncoder, MimeStreamsAnyInputFromTheStart) {
 TEST(MessageEncoder, QuotedPrintableLinesFromThePosition) {
   TVqMemoryStream source(std::string("skip|one\n.two "));
   source.SetPosition(5);
-  EXPECT_EQ(TVqMessageEncoderQuotedPrintable().EncodeLines(source),
-            (std::vector<std::string>{"one", "=2Etwo=20"}));
+  EXPECT_EQ(TVqMessageEncoderQuotedPrintable().EncodeLines(source), (std::vector<std::string>{"one", "=2Etwo=20"}));
 }
 
 TEST(MessageEncoderList, FindsBuiltInKindsWithoutRegardToCase) {

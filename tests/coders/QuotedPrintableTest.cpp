@@ -47,16 +47,16 @@ const TCase kCases[] = {
     {"x\t", "x=09\r\n"},
     {"a  b", "a  b\r\n"},
     {" ", "=20\r\n"},
-    {"x \r\ny", "x=20\r\ny\r\n"},             // a blank before a line end is escaped
+    {"x \r\ny", "x=20\r\ny\r\n"},  // a blank before a line end is escaped
     {".hidden", "=2Ehidden\r\n"},
     {"a.b", "a.b\r\n"},
     {"a\r\n.b", "a\r\n=2Eb\r\n"},
     {"\x7F~!", "=7F~!\r\n"},
-    {"a\rb", "a\r\nb\r\n"},                   // lone CR and lone LF end lines
+    {"a\rb", "a\r\nb\r\n"},  // lone CR and lone LF end lines
     {"a\nb", "a\r\nb\r\n"},
     {"a\r\n", "a\r\n"},
-    {"\r\n\r\n", "\r\n\r\n"},                 // empty lines
-    {"a\n\rb", "a\r\n\r\nb\r\n"},             // LF CR is two line ends
+    {"\r\n\r\n", "\r\n\r\n"},      // empty lines
+    {"a\n\rb", "a\r\n\r\nb\r\n"},  // LF CR is two line ends
     {std::string(100, 'x'), std::string(70, 'x') + "=\r\n" + std::string(30, 'x') + "\r\n"},
     {k70, k70 + "=\r\n\r\n"},
     {std::string(69, 'x') + ".", std::string(69, 'x') + ".=\r\n\r\n"},
@@ -81,8 +81,7 @@ TEST(QuotedPrintable, CrLfStraddlingTwoReadsIsOneLineEnd) {
 }
 
 TEST(QuotedPrintable, TextFormMapsByIso88591) {
-  EXPECT_EQ(TVqEncoderQuotedPrintable().EncodeString("Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC"),
-            "Gr=FC=DFe ?\r\n");
+  EXPECT_EQ(TVqEncoderQuotedPrintable().EncodeString("Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC"), "Gr=FC=DFe ?\r\n");
   EXPECT_EQ(TVqEncoderQuotedPrintable().EncodeString(""), "");
 }
 

@@ -22,12 +22,12 @@ struct FuzzRegistration {
 };
 
 // A property that must hold for every input; a violation aborts so that the fuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                                              \
-  do {                                                                                     \
-    if (!(condition)) {                                                                    \
+#define FUZZ_CHECK(condition)                                                                 \
+  do {                                                                                        \
+    if (!(condition)) {                                                                       \
       std::fprintf(stderr, "%s:%d: property violated: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                        \
-    }                                                                                      \
+      std::abort();                                                                           \
+    }                                                                                         \
   } while (0)
 
 #ifdef VQ_LIBFUZZER
@@ -40,8 +40,8 @@ struct FuzzRegistration {
 #define VQ_FUZZ_ENTRY(name)
 #endif
 
-#define VQ_FUZZ_TARGET(name)                                                  \
-  static void Fuzz_##name(std::string_view input);                            \
+#define VQ_FUZZ_TARGET(name)                                                        \
+  static void Fuzz_##name(std::string_view input);                                  \
   [[maybe_unused]] static FuzzRegistration registration_##name(#name, Fuzz_##name); \
-  VQ_FUZZ_ENTRY(name)                                                         \
+  VQ_FUZZ_ENTRY(name)                                                               \
   static void Fuzz_##name(std::string_view input)

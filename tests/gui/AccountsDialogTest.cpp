@@ -40,8 +40,8 @@ class AccountsDialogTest : public TWindowTest {
     return names;
   }
   // A new account filled in field by field, as typed.
-  void FillNew(const char* name, const char* server, const char* port, int auth, const char* user,
-               const char* pass, const char* pass2, const char* realname, const char* email) {
+  void FillNew(const char* name, const char* server, const char* port, int auth, const char* user, const char* pass,
+               const char* pass2, const char* realname, const char* email) {
     Dialog().cmdNewAccount->click();
     Dialog().edAccountname->setText(name);
     Dialog().edSMTPServer->setText(server);
@@ -88,6 +88,7 @@ TEST_F(AccountsDialogTest, ChecksBeforeSaving) {
     QMessageBox::StandardButton answer;  // to the question about an empty sender address
     TSeenBox box;                        // empty: no box
     bool saved;
+    // clang-format off
   } cases[] = {
       {"", "s", "25", 0, "", "", "", "R", "r@x.de", QMessageBox::NoButton, {kPlain, "Bitte Accounname eingeben."}, false},
       {"N", "", "25", 0, "", "", "", "R", "r@x.de", QMessageBox::NoButton, {kPlain, "Bitte SMTP-Server eingeben."}, false},
@@ -109,6 +110,7 @@ TEST_F(AccountsDialogTest, ChecksBeforeSaving) {
        {kQuestion, "Soll wirklich keine Absender-Emailadresse eingetragen werden?"}, true},
       {"N", "s", "0", 1, "u", "p", "p", "R", "first.last-at-host@", QMessageBox::NoButton, {}, true},  // port 0 is a number
   };
+  // clang-format on
   for (const auto& c : cases) {
     FillNew(c.name, c.server, c.port, c.auth, c.user, c.pass, c.pass2, c.realname, c.email);
     answerer.seen.clear();
@@ -184,12 +186,14 @@ TEST_F(AccountsDialogTest, EncryptionChoiceKeepsOldValuesAndSuggestsThePort) {
     int32_t stored;
     const char* portAfter;
   };
+  // clang-format off
   const Step steps[] = {
       {1, "587", 1, "465"},   // the other usual port follows the choice
       {0, "465", 2, "587"},
       {1, "", 1, "465"},      // so does an empty field
       {0, "2525", 2, "2525"}, // a port of the user's own stays
   };
+  // clang-format on
   for (const Step& step : steps) {
     Dialog().edSMTPPort->setText(step.portBefore);
     Dialog().comboEncryption->setCurrentIndex(step.choice);

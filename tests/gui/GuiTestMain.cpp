@@ -1,6 +1,7 @@
 // The window tests run with one application object on Qt's offscreen platform.
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "run/RunState.h"
 #include "gui/unitHelp.h"
+#include "run/RunState.h"
 #include "tests/gui/WindowFixture.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <QTimer>
 
 #include "accounts/AccountStore.h"
-#include "gui/unitAccounts.h"
-#include "run/RunState.h"
 #include "app/StartUp.h"
+#include "gui/unitAccounts.h"
 #include "gui/unitMain.h"
+#include "run/RunState.h"
 #include "tests/gui/WindowFixture.h"
 
 namespace {
@@ -106,7 +106,7 @@ TEST_F(MainWindowTest, ControlsAndRequestFollowEachOther) {
   EXPECT_EQ(main.comboAccount->currentText().toStdString(), "Home");
   EXPECT_TRUE(main.chkOneMailPerReceipt->isChecked());
   EXPECT_TRUE(main.chkLog->isChecked());
-  EXPECT_EQ(MailRequest.bodyLines, (std::vector<std::string>{"Zeile", ""}));  // a trailing empty line survives
+  EXPECT_EQ(MailRequest.bodyLines, (std::vector<std::string>{"Zeile", ""}));           // a trailing empty line survives
   EXPECT_EQ(MailRequest.attachments, (std::vector<std::string>{"/tmp/A", "/tmp/b"}));  // the list sorts them
   EXPECT_EQ(MailRequest.accountIndex, 1);
 
@@ -150,7 +150,9 @@ TEST_F(MainWindowTest, AttachmentsSortedWithoutCaseAndKeptTwice) {
 TEST_F(MainWindowTest, BodyIsReplacedOnlyByAChosenReadableFile) {
   Main().memoMailBody->setPlainText("typed by hand");
   // A file made on Windows: CR LF and Windows-1252 umlauts.
-  answerer.ChooseFiles({WriteFile("body.txt", "Gr\xFC\xDF" "e\r\n\r\nZeile 3\r\n")});
+  answerer.ChooseFiles({WriteFile("body.txt",
+                                  "Gr\xFC\xDF"
+                                  "e\r\n\r\nZeile 3\r\n")});
   Main().cmdLoadBody->click();
   EXPECT_EQ(MailRequest.bodyLines, (std::vector<std::string>{"Grüße", "", "Zeile 3"}));
   EXPECT_EQ(Main().memoMailBody->toPlainText().toStdString(), "Grüße\n\nZeile 3");

@@ -1,11 +1,12 @@
 #include "tests/gui/ModalAnswerer.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <gtest/gtest.h>
 
 TModalAnswerer::TModalAnswerer() {
   timer_.setInterval(2);
@@ -41,8 +42,8 @@ void TModalAnswerer::Poll() {
 
 void TModalAnswerer::AnswerBox(QMessageBox* box) {
   seen.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
-  QAbstractButton* button = box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)
-                                                                    : box->button(QMessageBox::No);
+  QAbstractButton* button =
+      box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok) : box->button(QMessageBox::No);
   if (!answers_.empty()) {
     button = box->button(answers_.front());
     answers_.pop_front();
@@ -66,7 +67,8 @@ void TModalAnswerer::AnswerFileDialog(QWidget* modal) {
   const QFileInfo first(QString::fromStdString(files_.front().front()));
   dialog->setDirectory(first.absolutePath());
   QStringList quoted;
-  for (const std::string& file : files_.front()) quoted << '"' + QFileInfo(QString::fromStdString(file)).fileName() + '"';
+  for (const std::string& file : files_.front())
+    quoted << '"' + QFileInfo(QString::fromStdString(file)).fileName() + '"';
   files_.pop_front();
   auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit");
   if (nameEdit == nullptr) {

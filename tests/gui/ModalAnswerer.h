@@ -2,13 +2,12 @@
 // Answers the modal boxes and file dialogs that the windows open, the way a user would:
 // it watches for the active modal window, records each message box and presses the
 // button queued for it.
-#include <deque>
-#include <string>
-#include <vector>
-
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <deque>
+#include <string>
+#include <vector>
 
 struct TSeenBox {
   std::string caption;

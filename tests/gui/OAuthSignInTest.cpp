@@ -1,10 +1,6 @@
 // The OAuth part of the accounts dialog: "Anmelden …" against the test OAuth provider, the
 // browser played by an HTTP client that follows the redirect to the loopback port; the
 // window keeps working while it waits. Then a send from the main window with the token.
-#include <chrono>
-#include <cstdlib>
-#include <future>
-
 #include <gmock/gmock.h>
 
 #include <QApplication>
@@ -13,6 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <chrono>
+#include <cstdlib>
+#include <future>
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
@@ -102,7 +101,8 @@ TEST_F(OAuthSignInTest, ShowsTheAccountsOAuthSettingsAndWhatEachProviderNeeds) {
   Box().edOAuthClientID->clear();
   Dialog().cmdSaveAccount->click();
   ASSERT_EQ(answerer.seen.size(), 1u);
-  EXPECT_EQ(answerer.seen[0].text, "Bitte die Client-ID eingeben, die Sie beim Anbieter für Velquint registriert haben.");
+  EXPECT_EQ(answerer.seen[0].text,
+            "Bitte die Client-ID eingeben, die Sie beim Anbieter für Velquint registriert haben.");
   EXPECT_TRUE(Dialog().EditMode);
 }
 

@@ -1,29 +1,28 @@
 // Renders the four windows with a realistic request filled in, one PNG each, into the
 // directory given as the only argument. Run by scripts/render-windows.sh.
-#include <cstdio>
-#include <filesystem>
-#include <string>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
-#include "gui/unitAccounts.h"
-#include "run/RunState.h"
-#include "platform/ProgramPaths.h"
 #include "gui/QtFrontEnd.h"
+#include "gui/unitAccounts.h"
 #include "gui/unitHelp.h"
 #include "gui/unitMain.h"
 #include "gui/unitProcess.h"
+#include "platform/ProgramPaths.h"
+#include "run/RunState.h"
 
 namespace {
 
-TMailAccount Account(const char* name, const char* server, int port, TVqSMTPAuthenticationType auth,
-                     const char* user, const char* realname, const char* email) {
+TMailAccount Account(const char* name, const char* server, int port, TVqSMTPAuthenticationType auth, const char* user,
+                     const char* realname, const char* email) {
   TMailAccount account;
   account.Accountname = name;
   account.SMTPServer = server;
@@ -40,9 +39,13 @@ void FillRequest() {
   MailRequest.mailTo = "anna.schmidt@example.org; joerg.mueller@example.org";
   MailRequest.mailCC = "vertrieb@example.org";
   MailRequest.subject = "Quartalsbericht Q3: Umsätze und Ausblick";
-  MailRequest.bodyLines = {"Hallo zusammen,", "", "anbei der Quartalsbericht für das dritte Quartal",
-                           "mit den Umsätzen nach Regionen und dem Ausblick auf Q4.", "",
-                           "Viele Grüße", "Jörg"};
+  MailRequest.bodyLines = {"Hallo zusammen,",
+                           "",
+                           "anbei der Quartalsbericht für das dritte Quartal",
+                           "mit den Umsätzen nach Regionen und dem Ausblick auf Q4.",
+                           "",
+                           "Viele Grüße",
+                           "Jörg"};
   MailRequest.attachments = {"/home/joerg/Berichte/Umsätze Q3.xlsx", "/home/joerg/Berichte/Quartalsbericht Q3.pdf"};
   MailRequest.accountIndex = 0;
   RunFlags.logEnabled = true;

@@ -1,8 +1,5 @@
 // Sending by hand: the main window's send button runs the whole send run against the real
 // STARTTLS test server and comes back with the request unchanged.
-#include <algorithm>
-#include <random>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,13 +7,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <random>
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
 #include "gui/unitAccounts.h"
-#include "run/RunState.h"
 #include "gui/unitMain.h"
 #include "gui/unitProcess.h"
+#include "run/RunState.h"
 #include "tests/gui/WindowFixture.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SmtpTestServer.h"

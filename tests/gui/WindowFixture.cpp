@@ -6,8 +6,8 @@
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
-#include "run/RunState.h"
 #include "platform/ProgramPaths.h"
+#include "run/RunState.h"
 
 void TWindowTest::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -1,10 +1,10 @@
 #pragma once
 // A fresh set of windows per test on an INI file of its own, with the Qt front end as
 // the user interface and a modal answerer for its boxes.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "gui/QtFrontEnd.h"
 #include "tests/gui/ModalAnswerer.h"

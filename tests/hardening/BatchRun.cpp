@@ -10,16 +10,15 @@ TBatchRun::TBatchRun(const TBatchAccount& account) {
   dir.Write("velquint/Velquint.ini",
             "[SETTINGS]\nReadTimeOut=" + std::to_string(account.readTimeoutMs) +
                 "\n[ACCOUNT-Test]\nSMTPServer=localhost\nSMTPPort=" + std::to_string(account.port) +
-                "\nSMTPAuthentification=" + account.auth + "\nUsername=" + account.user +
-                "\nPassword=" + PasswordToIni(account.password) +
-                "\nSenderRealname=Test Sender\nSenderEmail=sender@example.org\n");
+                "\nSMTPAuthentification=" + account.auth + "\nUsername=" + account.user + "\nPassword=" +
+                PasswordToIni(account.password) + "\nSenderRealname=Test Sender\nSenderEmail=sender@example.org\n");
   dir.Write("mail.txt", "Hallo,\nein Test.\n");
   dir.Write("to.txt", "anna@example.org\n");
 }
 
 TRunResult TBatchRun::Send(const std::vector<std::string>& attachments) {
-  std::vector<std::string> arguments = {"/A:Test", "/S:Test", "/M:" + dir.File("mail.txt"),
-                                        "/T:" + dir.File("to.txt"), "/LOG", "/SILENT"};
+  std::vector<std::string> arguments = {"/A:Test", "/S:Test", "/M:" + dir.File("mail.txt"), "/T:" + dir.File("to.txt"),
+                                        "/LOG",    "/SILENT"};
   if (!attachments.empty()) {
     std::string list;
     for (const std::string& path : attachments) list += path + "\n";

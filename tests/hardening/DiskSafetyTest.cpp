@@ -1,10 +1,10 @@
 // The INI file under a killed save and a full disk: always a complete old or new file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -120,15 +120,15 @@ TEST_F(DiskSafety, KilledSavesLeaveTheOldOrTheNewValuesAndAPrivateFile) {
     ASSERT_EQ(CheckOldOrNew(after), "") << "after kill " << kill;
     if (after != before) ++killedMidSave;
   }
-  std::printf("%d kills during account saves, %d changed the file, 0 corrupt; %zu temporary files left behind\n", kKills,
-              killedMidSave, LeftOverTempFiles(dir.Path()).size());
+  std::printf("%d kills during account saves, %d changed the file, 0 corrupt; %zu temporary files left behind\n",
+              kKills, killedMidSave, LeftOverTempFiles(dir.Path()).size());
   EXPECT_GT(killedMidSave, 0);
   // What the killed saves left behind goes with the next save (here found an hour later).
   for (const std::string& name : LeftOverTempFiles(dir.Path())) MakeOlder(dir.File(name), 60);
   SaveAccounts();
   EXPECT_EQ(LeftOverTempFiles(dir.Path()), std::vector<std::string>{});
 
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(IniFilePath.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   LoadAccounts();  // and the program reads it: both accounts with a whole password
@@ -147,11 +147,9 @@ TEST_F(DiskSafety, TheNextSaveRemovesOnlyStaleTemporaryFilesOfTheSameFile) {
     int minutesOld;
     bool kept;
   } cases[] = {
-      {"Velquint.ini.a1B2c3", 60, false}, {"Velquint.ini.Zz9999", 11, false},
-      {"Velquint.ini.x7Y8z9", 0, true},   {"Velquint.ini.bak", 60, true},
-      {"Velquint.ini.a1B2c3d", 60, true}, {"Velquint.ini.a1-2c3", 60, true},
-      {"Velquint.ini.a1B2c", 60, true},   {"Other.ini.a1B2c3", 60, true},
-      {"Velquint.inia.1B2c3", 60, true},
+      {"Velquint.ini.a1B2c3", 60, false}, {"Velquint.ini.Zz9999", 11, false}, {"Velquint.ini.x7Y8z9", 0, true},
+      {"Velquint.ini.bak", 60, true},     {"Velquint.ini.a1B2c3d", 60, true}, {"Velquint.ini.a1-2c3", 60, true},
+      {"Velquint.ini.a1B2c", 60, true},   {"Other.ini.a1B2c3", 60, true},     {"Velquint.inia.1B2c3", 60, true},
   };
   for (const auto& c : cases) {
     std::string path = dir.Write(c.name, copy);
@@ -185,20 +183,23 @@ int WithFileSizeLimit(size_t limit, const std::function<int()>& action) {
 TEST_F(DiskSafety, AFullDiskLeavesTheOldFileIntact) {
   const std::string before = dir.Read("Velquint.ini");
   const size_t limit = before.size() + 16;
-  EXPECT_EQ(WithFileSizeLimit(limit, [&] {
-              return WriteIniValue(IniFilePath, "ACCOUNT-Alpha", "SenderRealname", std::string(4096, 'x')) ? 1 : 0;
-            }),
+  EXPECT_EQ(WithFileSizeLimit(
+                limit,
+                [&] {
+                  return WriteIniValue(IniFilePath, "ACCOUNT-Alpha", "SenderRealname", std::string(4096, 'x')) ? 1 : 0;
+                }),
             0)
       << "a write past the limit was reported as done, or the writer died";
   EXPECT_EQ(dir.Read("Velquint.ini"), before);
 
   // A whole save: each value that fits may go in, none may tear the file.
-  EXPECT_EQ(WithFileSizeLimit(limit, [] {
-              AccountTable = Version('b');
-              AccountTable[0].SenderRealname = std::string(4096, 'y');
-              SaveAccounts();
-              return 0;
-            }),
+  EXPECT_EQ(WithFileSizeLimit(limit,
+                              [] {
+                                AccountTable = Version('b');
+                                AccountTable[0].SenderRealname = std::string(4096, 'y');
+                                SaveAccounts();
+                                return 0;
+                              }),
             0);
   EXPECT_EQ(CheckOldOrNew(dir.Read("Velquint.ini")), "");
   EXPECT_EQ(LeftOverTempFiles(dir.Path()), std::vector<std::string>{});

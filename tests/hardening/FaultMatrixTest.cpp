@@ -23,21 +23,25 @@ struct PhaseInfo {
   Phase phase;
   const char* name;
 };
+// clang-format off
 constexpr PhaseInfo kPhases[] = {
     {Phase::Greeting, "greeting"}, {Phase::Ehlo, "EHLO"},         {Phase::StartTls, "STARTTLS"},
     {Phase::Handshake, "handshake"}, {Phase::Auth, "AUTH"},       {Phase::Mail, "MAIL"},
     {Phase::Rcpt, "RCPT"},         {Phase::Data, "DATA"},         {Phase::Body, "message body"},
     {Phase::FinalReply, "final reply"}, {Phase::Quit, "QUIT"},
 };
+// clang-format on
 
 struct FaultInfo {
   ServerFault fault;
   const char* name;
 };
+// clang-format off
 constexpr FaultInfo kFaults[] = {
     {ServerFault::Close, "close"},     {ServerFault::Stall, "stall"}, {ServerFault::Garbage, "garbage"},
     {ServerFault::HugeLine, "1 MB line"}, {ServerFault::Reset, "reset"},
 };
+// clang-format on
 
 ServerScript Fault(ServerFault fault) { return ServerScript().Inject(fault); }
 
@@ -80,8 +84,14 @@ Outcome RunCase(const PhaseInfo& phase, const FaultInfo& fault, const std::strin
   std::vector<std::string> attachments;
   if (phase.phase == Phase::Body) attachments.push_back(bigAttachment);
   TRunResult result = run.Send(attachments);
-  return {phase.name,        fault.name,         result.exitCode, result.timedOut,
-          static_cast<long>(run.Elapsed().count()), run.LoggedError(), run.LoggedSent(), result.err,
+  return {phase.name,
+          fault.name,
+          result.exitCode,
+          result.timedOut,
+          static_cast<long>(run.Elapsed().count()),
+          run.LoggedError(),
+          run.LoggedSent(),
+          result.err,
           result.timedOut ? server.State() : ""};
 }
 
@@ -149,9 +159,10 @@ TEST(FaultMatrix, ServersThatNeverFinishCannotHoldTheRun) {
     const char* name;
     ServerScript script;
     std::string auth;
-    std::string error;  // the start of the logged error
+    std::string error;        // the start of the logged error
     std::string server = {};  // how it ends: the server's text, kept apart from ours
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"endless 334", ServerScript::Happy().On("AUTH", ServerScript().Send("334 ").AnswerEveryLine("334 ")),
        "satSASL", "Die Anmeldung wurde abgebrochen: der Server verlangte mehr als 10 Rückfragen-Runden",
@@ -166,6 +177,7 @@ TEST(FaultMatrix, ServersThatNeverFinishCannotHoldTheRun) {
            "STARTTLS", ServerScript().Send("220 2.0.0 Ready to start TLS").ReadSome(64 * 1024).SendRaw("\x16\x03\x03\x40\x00").Drip("x", kPause)),
        "satDefault", kTooSlow + "der TLS-Aufbau"},
   };
+  // clang-format on
   std::vector<std::future<std::pair<TRunResult, std::string>>> runs;
   std::vector<std::unique_ptr<ScriptedServer>> servers;
   std::vector<std::unique_ptr<TBatchRun>> batches;

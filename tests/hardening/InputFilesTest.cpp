@@ -34,6 +34,7 @@ constexpr const char* kTo = "/T:to.txt";
 const std::string kTooLarge = "ist mit " + std::to_string(kMaxInputTextBytes + 1) + " Bytes zu groß";
 
 TEST(InputFiles, UnusableInputStopsTheRunBeforeItConnects) {
+  // clang-format off
   const InputCase cases[] = {
       {"unclosed quote in the To list",
        {kBody, "/T:bad.txt"},
@@ -64,6 +65,7 @@ TEST(InputFiles, UnusableInputStopsTheRunBeforeItConnects) {
       {"oversized mail text", {"/M:big.txt", kTo}, {"\"big.txt\"", kTooLarge.c_str()}, MakeOversized},
       {"oversized recipient list", {kBody, "/T:big.txt"}, {"\"big.txt\"", kTooLarge.c_str()}, MakeOversized},
   };
+  // clang-format on
   ScriptedServer server(ServerScript::Happy());
   for (const InputCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,7 +90,10 @@ TEST(InputFiles, CommandLineTextInWindows1252IsReadLikeAFile) {
   TestPki::Get().TrustInEnvironment();
   ScriptedServer server(ServerScript::Happy());
   TBatchRun run({.port = server.Port()});
-  TRunResult result = RunVelquint({.arguments = {"/A:Test", "/S:Gr\xFC\xDF" "e \x80", "/M:mail.txt", "/T:to.txt"},
+  TRunResult result = RunVelquint({.arguments = {"/A:Test",
+                                                 "/S:Gr\xFC\xDF"
+                                                 "e \x80",
+                                                 "/M:mail.txt", "/T:to.txt"},
                                    .workingDirectory = run.dir.Path(),
                                    .environment = {{"XDG_CONFIG_HOME", run.dir.Path()}}});
   EXPECT_EQ(result.exitCode, 0) << result.err;

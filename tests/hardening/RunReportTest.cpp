@@ -28,9 +28,8 @@ TRunResult RunReporting(TBatchRun& run, bool perRecipient = false) {
 
 TEST(RunReport, ControlBytesOfAServerReplyAreShownEscaped) {
   // The greeting, long before TLS: terminal title, screen clear, and a carriage return to overwrite the line.
-  ScriptedServer server(ServerScript()
-                            .SendRaw("554-\x1b]0;owned\x07 refused\r\n554 \x1b[2J\rMail sent OK\r\n")
-                            .ExpectPrefix(""));
+  ScriptedServer server(
+      ServerScript().SendRaw("554-\x1b]0;owned\x07 refused\r\n554 \x1b[2J\rMail sent OK\r\n").ExpectPrefix(""));
   TBatchRun run({.port = server.Port()});
   TRunResult result = RunReporting(run);
   EXPECT_EQ(result.exitCode, 1);

@@ -81,7 +81,8 @@ TEST(Secrets, NoLoginLeavesThePasswordInTheLogOutputOrTemporaryFiles) {
       places.emplace_back(name, run.dir.Read(fs::relative(entry.path(), run.dir.Path()).string()));
       if (name == "Logfile.log" || name.rfind("$VQ", 0) == 0) {
         tempFiles += name != "Logfile.log";
-        EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
             << name;
       }
     }

@@ -88,7 +88,8 @@ TEST_F(Installed, WindowModeWithoutUsableModuleSaysWhatWasLookedFor) {
     if (c.moduleBytes != nullptr) dir.Write("lib/velquint/libvelquint-gui.so", c.moduleBytes);
     auto environment = kOffscreenDisplay;
     environment.emplace_back("XDG_CONFIG_HOME", dir.Path());
-    const TRunResult run = RunProgram({.workingDirectory = dir.Path(), .environment = environment}, dir.File("bin/velquint"));
+    const TRunResult run =
+        RunProgram({.workingDirectory = dir.Path(), .environment = environment}, dir.File("bin/velquint"));
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_THAT(run.err, HasSubstr("Velquint - Fehler: Die Fenster von Velquint konnten nicht geladen werden"));
     for (const std::string& text : c.expected) EXPECT_THAT(run.err, HasSubstr(text));

@@ -56,11 +56,10 @@ TRunResult SendWith(const std::string& program, const TScratchDir& dir, const Sm
                     std::vector<std::pair<std::string, std::string>> environment) {
   TestPki::Get().TrustInEnvironment();
   std::filesystem::create_directories(dir.File("velquint"));
-  dir.Write("velquint/Velquint.ini",
-            "[ACCOUNT-Test]\nSMTPServer=localhost\nSMTPPort=" + std::to_string(server.Port()) +
-                "\nSMTPAuthentification=satDefault\nUsername=" + server.Options().user +
-                "\nPassword=" + PasswordToIni(server.Options().password) +
-                "\nSenderRealname=Jörg Müller\nSenderEmail=joerg@example.org\n");
+  dir.Write("velquint/Velquint.ini", "[ACCOUNT-Test]\nSMTPServer=localhost\nSMTPPort=" + std::to_string(server.Port()) +
+                                         "\nSMTPAuthentification=satDefault\nUsername=" + server.Options().user +
+                                         "\nPassword=" + PasswordToIni(server.Options().password) +
+                                         "\nSenderRealname=Jörg Müller\nSenderEmail=joerg@example.org\n");
   dir.Write("mail.txt", "Hallo,\ninstalliert und versandt.\n");
   dir.Write("to.txt", "anna@example.org\n");
   environment.emplace_back("XDG_CONFIG_HOME", dir.Path());

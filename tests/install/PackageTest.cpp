@@ -61,9 +61,10 @@ TEST_F(Packages, DependOnWhatTheirLibrariesNeed) {
 }
 
 TEST_F(Packages, HoldTheirFiles) {
-  EXPECT_THAT(Contents("velquint"), AllOf(HasSubstr(" ./usr/bin/velquint\n"), HasSubstr(" ./usr/share/man/man1/velquint.1.gz\n"),
-                                          HasSubstr(" ./usr/share/doc/velquint/copyright\n"),
-                                          HasSubstr(" ./usr/share/doc/velquint/LICENSE\n"), Not(HasSubstr("libvelquint-gui"))));
+  EXPECT_THAT(Contents("velquint"),
+              AllOf(HasSubstr(" ./usr/bin/velquint\n"), HasSubstr(" ./usr/share/man/man1/velquint.1.gz\n"),
+                    HasSubstr(" ./usr/share/doc/velquint/copyright\n"),
+                    HasSubstr(" ./usr/share/doc/velquint/LICENSE\n"), Not(HasSubstr("libvelquint-gui"))));
   EXPECT_THAT(Contents("velquint-gui"),
               AllOf(HasSubstr(" ./usr/lib/velquint/libvelquint-gui.so\n"),
                     HasSubstr(" ./usr/share/applications/org.velquint.Velquint.desktop\n"),
@@ -75,9 +76,8 @@ TEST_F(Packages, HoldTheirFiles) {
 
 TEST_F(Packages, UnpackedProgramSendsAndFindsItsWindows) {
   SmtpTestServer server;
-  const TRunResult run =
-      SendWith(work->File("root/usr/bin/velquint"), dir, server,
-               {{"DISPLAY", ":99"}, {"QT_QPA_PLATFORM", "offscreen"}, {"LD_DEBUG", "files"}});
+  const TRunResult run = SendWith(work->File("root/usr/bin/velquint"), dir, server,
+                                  {{"DISPLAY", ":99"}, {"QT_QPA_PLATFORM", "offscreen"}, {"LD_DEBUG", "files"}});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(server.WaitForMessages(1)) << server.Log();
   EXPECT_THAT(run.err, HasSubstr("file=" + work->File("root/usr/lib/velquint/libvelquint-gui.so")));
@@ -101,8 +101,8 @@ TEST_F(Packages, DesktopEntryMetainfoAndManualPageValidate) {
   for (const char* section : {"OPTIONEN", "PARAMETERDATEI", "RÜCKGABEWERT", "DATEIEN", "UMGEBUNG", "BEISPIELE"}) {
     EXPECT_THAT(man.out, HasSubstr(section));
   }
-  for (const char* key : {"/A:", "/S:", "/M:", "/T:", "/C:", "/B:", "/D:", "/Y:", "/P:", "/LOG", "/SILENT", "SSL_CERT_FILE",
-                          "XDG_CONFIG_HOME", "DISPLAY", "Velquint.ini", "Logfile.log"}) {
+  for (const char* key : {"/A:", "/S:", "/M:", "/T:", "/C:", "/B:", "/D:", "/Y:", "/P:", "/LOG", "/SILENT",
+                          "SSL_CERT_FILE", "XDG_CONFIG_HOME", "DISPLAY", "Velquint.ini", "Logfile.log"}) {
     EXPECT_THAT(man.out, HasSubstr(key));
   }
 }

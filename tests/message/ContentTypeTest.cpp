@@ -55,8 +55,7 @@ TEST_F(ContentTypeTest, SystemDatabaseOverlaysTheBuiltInTable) {
   EXPECT_EQ(ContentTypeOfFile("lied.mp3"), "audio/mpeg");
   EXPECT_EQ(ContentTypeOfFile("bild.tiff"), "image/tiff");
   EXPECT_EQ(ContentTypeOfFile("bild.tif"), "image/tiff");
-  EXPECT_EQ(ContentTypeOfFile("brief.DOCX"),
-            "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+  EXPECT_EQ(ContentTypeOfFile("brief.DOCX"), "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
   EXPECT_EQ(ContentTypeOfFile("bericht.pdf"), "application/pdf");
   SetMimeDatabasePath("/nonexistent/mime.types");
   EXPECT_EQ(ContentTypeOfFile("lied.mp3"), "audio/x-mpg");

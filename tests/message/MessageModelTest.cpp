@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -103,7 +102,8 @@ TEST(MessageModelTest, BoundariesHoldOneEqualsUnderscore) {
   size_t at = first.find("=_");
   ASSERT_NE(at, std::string::npos);
   std::string rest = first.substr(0, at) + first.substr(at + 2);
-  EXPECT_EQ(rest.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), std::string::npos);
+  EXPECT_EQ(rest.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
+            std::string::npos);
   EXPECT_NE(GenerateBoundary(), first);
 }
 
@@ -170,7 +170,8 @@ TEST_F(HeaderBuildTest, ContentTypeChosenByTheParts) {
     int texts, attachments;
     std::string_view type;
   };
-  const Case cases[] = {{1, 0, "text/plain"}, {2, 0, "multipart/alternative"}, {1, 1, "multipart/mixed"}, {3, 2, "multipart/mixed"}};
+  const Case cases[] = {
+      {1, 0, "text/plain"}, {2, 0, "multipart/alternative"}, {1, 1, "multipart/mixed"}, {3, 2, "multipart/mixed"}};
   for (const Case& c : cases) {
     message_.Reset();
     for (int i = 0; i < c.texts; ++i) message_.Parts.Add<TVqText>();

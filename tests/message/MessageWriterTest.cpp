@@ -74,11 +74,11 @@ TEST_F(MessageWriterTest, PlainMailByteLayoutOnTheWireAndInTheFile) {
   TTestMail mail;
   mail.bcc = "secret@example.org";
   Compose(mail);
-  const Lines wire = Concat({kHeaderStart,
-                             {"Content-Type: multipart/alternative; boundary=\"B0\"", "MIME-Version: 1.0",
-                              "Reply-To: max@example.org", "Date: Mon, 7 Dec 2026 09:05:03 +0100",
-                              "Message-Id: <vlq20261207090503A9I8H6L1ABHW678H832@local>"},
-                             kBodyOfPlainMail});
+  const Lines wire =
+      Concat({kHeaderStart,
+              {"Content-Type: multipart/alternative; boundary=\"B0\"", "MIME-Version: 1.0", "Reply-To: max@example.org",
+               "Date: Mon, 7 Dec 2026 09:05:03 +0100", "Message-Id: <vlq20261207090503A9I8H6L1ABHW678H832@local>"},
+              kBodyOfPlainMail});
   EXPECT_EQ(CrLfLines(MaskBoundaries(WireCopy(message_))), wire);
 
   const Lines file = Concat({kHeaderStart,
@@ -86,7 +86,8 @@ TEST_F(MessageWriterTest, PlainMailByteLayoutOnTheWireAndInTheFile) {
                               "MIME-Version: 1.0", "Reply-To: max@example.org", "Date: Mon, 7 Dec 2026 09:05:03 +0100",
                               "Message-Id: <vlq20261207090503A9I8H6L1ABHW678H832@local>",
                               "In-Reply-To: <vlq20261207090503A9I8H6L1ABHW678H832@local>"},
-                             kBodyOfPlainMail, {"."}});
+                             kBodyOfPlainMail,
+                             {"."}});
   EXPECT_EQ(CrLfLines(MaskBoundaries(FileCopy(message_, TestDirectory("layout") + "/mail.eml"))), file);
   EXPECT_FALSE(message_.WritingFile());
 }
@@ -142,8 +143,9 @@ TEST_F(MessageWriterTest, AttachmentsStandAtTheTopLevelWithNameAndBase64Lines) {
   };
   ASSERT_GE(lines.size(), expectedBody.size());
   EXPECT_EQ(Lines(lines.end() - static_cast<long>(expectedBody.size()), lines.end()), expectedBody);
-  EXPECT_EQ(message_.LastGeneratedHeaders.GetHeaderValue("Content-Type"), "multipart/mixed; boundary=\"" +
-                                                                            message_.LastGeneratedHeaders.GetHeaderParam("Content-Type", "boundary") + "\"");
+  EXPECT_EQ(
+      message_.LastGeneratedHeaders.GetHeaderValue("Content-Type"),
+      "multipart/mixed; boundary=\"" + message_.LastGeneratedHeaders.GetHeaderParam("Content-Type", "boundary") + "\"");
 }
 
 TEST_F(MessageWriterTest, TwoWritingsGetDifferentBoundaries) {

@@ -16,7 +16,7 @@ struct TRoundTripCase {
   std::string locale;
   TTestMail mail;
   std::vector<std::pair<std::string, std::string>> files;  // name, content
-  std::string decodedSubject;  // when it differs from the subject
+  std::string decodedSubject;                              // when it differs from the subject
 };
 
 std::string JsonString(std::string_view text) {
@@ -85,12 +85,12 @@ void WriteCase(const std::string& root, TRoundTripCase& c) {
 
   std::string body;
   for (const std::string& line : c.mail.body) body += line + "\n";
-  std::string expect = "{\"subject\": " + JsonString(c.decodedSubject.empty() ? c.mail.subject : c.decodedSubject) +
-                       ", \"from\": " + JsonAddresses({{c.mail.senderName.empty() ? c.mail.senderAddress : c.mail.senderName, c.mail.senderAddress}}) +
-                       ", \"to\": " + JsonAddresses(Parsed(c.mail.to)) + ", \"cc\": " + JsonAddresses(Parsed(c.mail.cc)) +
-                       ", \"bcc\": " + JsonAddresses(Parsed(c.mail.bcc)) +
-                       ", \"subtype\": " + JsonString(c.mail.contentType.substr(5)) + ", \"body\": " + JsonString(body) +
-                       ", \"attachments\": " + attachments + "}";
+  std::string expect =
+      "{\"subject\": " + JsonString(c.decodedSubject.empty() ? c.mail.subject : c.decodedSubject) + ", \"from\": " +
+      JsonAddresses({{c.mail.senderName.empty() ? c.mail.senderAddress : c.mail.senderName, c.mail.senderAddress}}) +
+      ", \"to\": " + JsonAddresses(Parsed(c.mail.to)) + ", \"cc\": " + JsonAddresses(Parsed(c.mail.cc)) +
+      ", \"bcc\": " + JsonAddresses(Parsed(c.mail.bcc)) + ", \"subtype\": " + JsonString(c.mail.contentType.substr(5)) +
+      ", \"body\": " + JsonString(body) + ", \"attachments\": " + attachments + "}";
   WriteFileBytes(dir + "/expect.json", expect);
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 // A plain blocking SMTP client on OpenSSL for testing the test peers themselves:
 // it trusts only the test CA and checks the server's name like a careful client.
+#include <openssl/ssl.h>
+
 #include <chrono>
 #include <string>
 #include <string_view>
 
-#include <openssl/ssl.h>
-
-class PeerClient
-{
-public:
+class PeerClient {
+ public:
   explicit PeerClient(int port, std::chrono::milliseconds timeout = std::chrono::seconds(5));
   ~PeerClient();
   PeerClient(const PeerClient&) = delete;
@@ -35,7 +34,7 @@ public:
   enum class End { None, Closed, Reset, TimedOut };
   End LastEnd() const { return end_; }
 
-private:
+ private:
   int ReadSome(char* into, int size);
 
   int socket_ = -1;

@@ -1,11 +1,10 @@
-#include "tests/support/ScriptedServer.h"
-
-#include "tests/peers/PeerClient.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "tests/peers/PeerClient.h"
+#include "tests/support/ScriptedServer.h"
 
 namespace {
 
@@ -15,8 +14,7 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::StartsWith;
 
-TEST(ScriptedServerTest, WillingServerTakesAMailOverVerifiedStartTls)
-{
+TEST(ScriptedServerTest, WillingServerTakesAMailOverVerifiedStartTls) {
   ScriptedServer server(ServerScript::Happy());
   PeerClient client(server.Port());
   EXPECT_THAT(client.Secure(), HasSubstr("250 AUTH PLAIN LOGIN CRAM-MD5"));
@@ -29,18 +27,15 @@ TEST(ScriptedServerTest, WillingServerTakesAMailOverVerifiedStartTls)
   EXPECT_THAT(client.Command("QUIT"), StartsWith("221 "));
 
   ASSERT_TRUE(server.WaitForSessions(1));
-  EXPECT_THAT(server.Transcript(),
-              ElementsAre("EHLO client.test", "STARTTLS", ScriptedServer::kTlsStarted, "EHLO client.test",
-                          "AUTH PLAIN AHVzZXIAcGFzcw==", "MAIL FROM:<a@example.org>", "RCPT TO:<b@example.org>", "DATA",
-                          "QUIT"));
+  EXPECT_THAT(server.Transcript(), ElementsAre("EHLO client.test", "STARTTLS", ScriptedServer::kTlsStarted,
+                                               "EHLO client.test", "AUTH PLAIN AHVzZXIAcGFzcw==",
+                                               "MAIL FROM:<a@example.org>", "RCPT TO:<b@example.org>", "DATA", "QUIT"));
   EXPECT_THAT(server.Messages(), ElementsAre("Subject: x\r\n\r\n..dot\r\nend\r\n"));
   EXPECT_THAT(server.Problems(), IsEmpty());
 }
 
-TEST(ScriptedServerTest, WillingServerRunsEachAuthExchange)
-{
-  struct Case
-  {
+TEST(ScriptedServerTest, WillingServerRunsEachAuthExchange) {
+  struct Case {
     std::vector<std::string> lines;
     std::vector<std::string> replies;
   };
@@ -57,13 +52,11 @@ TEST(ScriptedServerTest, WillingServerRunsEachAuthExchange)
     SCOPED_TRACE(c.lines.front());
     ScriptedServer server(ServerScript().Respond());
     PeerClient client(server.Port());
-    for (std::size_t i = 0; i < c.lines.size(); ++i)
-      EXPECT_EQ(client.Command(c.lines[i]), c.replies[i]);
+    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(client.Command(c.lines[i]), c.replies[i]);
   }
 }
 
-TEST(ScriptedServerTest, OverridesReplaceTheAnswerToOneUseOfACommand)
-{
+TEST(ScriptedServerTest, OverridesReplaceTheAnswerToOneUseOfACommand) {
   ScriptedServer server(ServerScript::Happy()
                             .ExtensionsBeforeTls({"SIZE 1000"})
                             .On("rcpt", 2, ServerScript().Send("550 5.1.1 No such user"))
@@ -78,8 +71,7 @@ TEST(ScriptedServerTest, OverridesReplaceTheAnswerToOneUseOfACommand)
   EXPECT_THAT(client.Command("RSET"), StartsWith("250 "));
 }
 
-TEST(ScriptedServerTest, ReportsAClientThatLeavesTheScript)
-{
+TEST(ScriptedServerTest, ReportsAClientThatLeavesTheScript) {
   ScriptedServer server(ServerScript().Send("220 hi").Expect("EHLO a").Send("250 ok").Expect("QUIT").Send("221 bye"));
   PeerClient client(server.Port());
   client.ReadReply();
@@ -91,8 +83,7 @@ TEST(ScriptedServerTest, ReportsAClientThatLeavesTheScript)
   EXPECT_THAT(server.Problems(), ElementsAre("connection 0: expected \"QUIT\", received \"RSET\""));
 }
 
-TEST(ScriptedServerTest, FaultsReachTheClient)
-{
+TEST(ScriptedServerTest, FaultsReachTheClient) {
   {
     ScriptedServer server(ServerScript().Send("220 hi").Inject(ServerFault::Close));
     PeerClient client(server.Port());
@@ -123,8 +114,7 @@ TEST(ScriptedServerTest, FaultsReachTheClient)
   }
 }
 
-TEST(ScriptedServerTest, StallEndsWhenTheClientHangsUp)
-{
+TEST(ScriptedServerTest, StallEndsWhenTheClientHangsUp) {
   ScriptedServer server(ServerScript().Inject(ServerFault::Stall).Send("220 too late"));
   {
     PeerClient client(server.Port(), 200ms);
@@ -134,8 +124,7 @@ TEST(ScriptedServerTest, StallEndsWhenTheClientHangsUp)
   EXPECT_TRUE(server.WaitForSessions(1, 2s));
 }
 
-TEST(ScriptedServerTest, GivesUpOnASilentClientAndStopsWhenDestroyed)
-{
+TEST(ScriptedServerTest, GivesUpOnASilentClientAndStopsWhenDestroyed) {
   auto server = std::make_unique<ScriptedServer>(ServerScript().Expect("EHLO a").Stall(), 200ms);
   PeerClient silent(server->Port());
   ASSERT_TRUE(server->WaitForSessions(1, 2s));
@@ -144,19 +133,16 @@ TEST(ScriptedServerTest, GivesUpOnASilentClientAndStopsWhenDestroyed)
 
   // The next connection stalls for a minute; the destructor must not wait for it.
   PeerClient stalled(server->Port());
-  while (server->SessionCount() < 2)
-    std::this_thread::sleep_for(10ms);
+  while (server->SessionCount() < 2) std::this_thread::sleep_for(10ms);
   stalled.Write("EHLO a\r\n");
   const auto start = std::chrono::steady_clock::now();
   server.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
-TEST(ScriptedServerTest, CertificateOfTheHandshakeIsTheScriptsChoice)
-{
+TEST(ScriptedServerTest, CertificateOfTheHandshakeIsTheScriptsChoice) {
   const TestPki& pki = TestPki::Get();
-  struct Case
-  {
+  struct Case {
     TestCertificate certificate;
     std::string host;
     std::string error;
@@ -183,8 +169,7 @@ TEST(ScriptedServerTest, CertificateOfTheHandshakeIsTheScriptsChoice)
   }
 }
 
-TEST(ScriptedServerTest, CertificateThatCannotBeLoadedIsReportedNotFatal)
-{
+TEST(ScriptedServerTest, CertificateThatCannotBeLoadedIsReportedNotFatal) {
   ScriptedServer server(ServerScript().StartTls({"/nonexistent/server.crt", "/nonexistent/server.key"}));
   PeerClient client(server.Port());
   EXPECT_EQ(client.StartTls(), "handshake failed");
@@ -192,8 +177,7 @@ TEST(ScriptedServerTest, CertificateThatCannotBeLoadedIsReportedNotFatal)
   EXPECT_THAT(server.Problems(), ElementsAre(HasSubstr("cannot load the certificate /nonexistent/server.crt")));
 }
 
-TEST(ScriptedServerTest, BodyEndsExactlyWhereverTheTerminatorIsSplit)
-{
+TEST(ScriptedServerTest, BodyEndsExactlyWhereverTheTerminatorIsSplit) {
   const std::string body = "line\r\n";
   for (const bool discard : {false, true}) {
     SCOPED_TRACE(discard ? "discarded" : "kept");
@@ -218,8 +202,7 @@ TEST(ScriptedServerTest, BodyEndsExactlyWhereverTheTerminatorIsSplit)
   }
 }
 
-TEST(ScriptedServerTest, DiscardModeCountsBodiesOfSuccessiveConnections)
-{
+TEST(ScriptedServerTest, DiscardModeCountsBodiesOfSuccessiveConnections) {
   ScriptedServer server(ServerScript::Happy().DiscardData());
   const std::string body = std::string(300000, 'a') + "\r\n..\r\n";
   for (int connection = 0; connection < 2; ++connection) {

@@ -1,13 +1,12 @@
-#include "tests/support/SmtpTestServer.h"
-
-#include "tests/peers/PeerClient.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include <stdexcept>
+
+#include "tests/peers/PeerClient.h"
+#include "tests/support/SmtpTestServer.h"
 
 namespace {
 
@@ -16,25 +15,23 @@ using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
 
-std::string Base64(const std::string& bytes)
-{
+std::string Base64(const std::string& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   out.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                              reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size())));
   return out;
 }
 
-std::string Unbase64(const std::string& text)
-{
+std::string Unbase64(const std::string& text) {
   std::string out(text.size(), '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  const int length =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(text.data()),
+                      static_cast<int>(text.size()));
   out.resize(length - std::count(text.end() - 2, text.end(), '='));
   return out;
 }
 
-std::string CramMd5Response(const std::string& user, const std::string& password, const std::string& challenge)
-{
+std::string CramMd5Response(const std::string& user, const std::string& password, const std::string& challenge) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   HMAC(EVP_md5(), password.data(), static_cast<int>(password.size()),
@@ -49,8 +46,8 @@ std::string CramMd5Response(const std::string& user, const std::string& password
 }
 
 // Logs in with the mechanism; returns the final reply.
-std::string LogIn(PeerClient& client, const std::string& mechanism, const std::string& user, const std::string& password)
-{
+std::string LogIn(PeerClient& client, const std::string& mechanism, const std::string& user,
+                  const std::string& password) {
   if (mechanism == "PLAIN")
     return client.Command("AUTH PLAIN " + Base64(std::string(1, '\0') + user + '\0' + password));
   if (mechanism == "LOGIN") {
@@ -62,9 +59,8 @@ std::string LogIn(PeerClient& client, const std::string& mechanism, const std::s
   return client.Command(CramMd5Response(user, password, Unbase64(challenge.substr(4))));
 }
 
-class SmtpTestServerTest : public testing::Test
-{
-protected:
+class SmtpTestServerTest : public testing::Test {
+ protected:
   static void SetUpTestSuite() { server_ = new SmtpTestServer(); }
   static void TearDownTestSuite() { delete server_; }
 
@@ -73,8 +69,7 @@ protected:
 
 SmtpTestServer* SmtpTestServerTest::server_ = nullptr;
 
-TEST_F(SmtpTestServerTest, RequiresStartTlsAndLoginThenStoresTheMail)
-{
+TEST_F(SmtpTestServerTest, RequiresStartTlsAndLoginThenStoresTheMail) {
   PeerClient client(server_->Port());
   EXPECT_THAT(client.ReadReply(), StartsWith("220 "));
   const std::string plainEhlo = client.Command("EHLO client.test");
@@ -105,8 +100,7 @@ TEST_F(SmtpTestServerTest, RequiresStartTlsAndLoginThenStoresTheMail)
   EXPECT_THAT(mails[0].file, testing::EndsWith(".eml"));
 }
 
-TEST_F(SmtpTestServerTest, EachMechanismChecksTheCredentials)
-{
+TEST_F(SmtpTestServerTest, EachMechanismChecksTheCredentials) {
   for (const char* mechanism : {"PLAIN", "LOGIN", "CRAM-MD5"}) {
     for (const std::string& password : {std::string("wrong"), std::string(SmtpTestServerOptions::kPassword)}) {
       SCOPED_TRACE(std::string(mechanism) + " with " + password);
@@ -118,8 +112,7 @@ TEST_F(SmtpTestServerTest, EachMechanismChecksTheCredentials)
   }
 }
 
-TEST(SmtpTestServerOptionsTest, OffersOnlyTheChosenMechanismsAndAcceptsTheChosenAccount)
-{
+TEST(SmtpTestServerOptionsTest, OffersOnlyTheChosenMechanismsAndAcceptsTheChosenAccount) {
   SmtpTestServerOptions options;
   options.mechanisms = {"CRAM-MD5"};
   options.user = "other";
@@ -135,8 +128,7 @@ TEST(SmtpTestServerOptionsTest, OffersOnlyTheChosenMechanismsAndAcceptsTheChosen
   EXPECT_THAT(LogIn(client, "CRAM-MD5", "other", "p\xC3\xA4ss"), StartsWith("235 "));
 }
 
-TEST(SmtpTestServerOptionsTest, FailsToStartWithTheServersOwnWords)
-{
+TEST(SmtpTestServerOptionsTest, FailsToStartWithTheServersOwnWords) {
   SmtpTestServerOptions options;
   options.certificate = {"/nonexistent/server.crt", "/nonexistent/server.key"};
   try {

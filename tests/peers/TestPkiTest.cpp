@@ -1,6 +1,4 @@
 // The test certificates verify, or fail to verify, exactly as the TLS tests rely on.
-#include "tests/support/TestPki.h"
-
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -11,13 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/TestPki.h"
+
 namespace {
 
-X509* ReadCertificate(const std::string& path)
-{
+X509* ReadCertificate(const std::string& path) {
   FILE* file = fopen(path.c_str(), "r");
-  if (!file)
-    return nullptr;
+  if (!file) return nullptr;
   X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr);
   fclose(file);
   return cert;
@@ -25,8 +23,7 @@ X509* ReadCertificate(const std::string& path)
 
 // Verifies like a client that trusts only the test CA and checks the host or IP against
 // the subjectAltName alone.
-int VerifyFor(const TestCertificate& certificate, const std::string& host, bool isIp)
-{
+int VerifyFor(const TestCertificate& certificate, const std::string& host, bool isIp) {
   std::unique_ptr<X509, decltype(&X509_free)> cert(ReadCertificate(certificate.certFile), X509_free);
   std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
   EXPECT_NE(cert, nullptr);
@@ -40,29 +37,25 @@ int VerifyFor(const TestCertificate& certificate, const std::string& host, bool 
   else
     X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
   X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
-  if (X509_verify_cert(ctx.get()) == 1)
-    return X509_V_OK;
+  if (X509_verify_cert(ctx.get()) == 1) return X509_V_OK;
   return X509_STORE_CTX_get_error(ctx.get());
 }
 
-struct Case
-{
+struct Case {
   const char* name;
   TestCertificate (TestPki::*certificate)() const;
   int forLocalhost;
   int forLoopbackIp;
 };
 
-TEST(TestPkiTest, CertificatesVerifyAsIntended)
-{
+TEST(TestPkiTest, CertificatesVerifyAsIntended) {
   const Case cases[] = {
       {"server", &TestPki::Server, X509_V_OK, X509_V_OK},
       {"self-signed", &TestPki::SelfSigned, X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT,
        X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT},
       {"expired", &TestPki::Expired, X509_V_ERR_CERT_HAS_EXPIRED, X509_V_ERR_CERT_HAS_EXPIRED},
       {"other name", &TestPki::OtherName, X509_V_ERR_HOSTNAME_MISMATCH, X509_V_ERR_IP_ADDRESS_MISMATCH},
-      {"common name only", &TestPki::CommonNameOnly, X509_V_ERR_HOSTNAME_MISMATCH,
-       X509_V_ERR_IP_ADDRESS_MISMATCH},
+      {"common name only", &TestPki::CommonNameOnly, X509_V_ERR_HOSTNAME_MISMATCH, X509_V_ERR_IP_ADDRESS_MISMATCH},
   };
   const TestPki& pki = TestPki::Get();
   for (const Case& c : cases) {

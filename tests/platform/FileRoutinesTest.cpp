@@ -14,7 +14,7 @@
 namespace {
 
 unsigned PermissionsOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   ::stat(path.c_str(), &st);
   return st.st_mode & 07777;
 }
@@ -57,12 +57,9 @@ TEST(FileRoutines, SplitLinesAtEveryKindOfBreak) {
     const char* text;
     std::vector<std::string> lines;
   } cases[] = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a\n", {"a"}},
-      {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
-      {"\n\n", {"", ""}},
-      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"", {}},           {"a", {"a"}},
+      {"a\n", {"a"}},     {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"\n\n", {"", ""}}, {"a\r\n\r\nb\r\n", {"a", "", "b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
 }
@@ -71,7 +68,10 @@ TEST(FileRoutines, InputTextFilesAreUtf8ElseWindows1252) {
   TScratchDir dir;
   EXPECT_EQ(ReadTextFileLines(dir.Write("utf8", "Grüße\n")), std::vector<std::string>{"Grüße"});
   EXPECT_EQ(ReadTextFileLines(dir.Write("bom", "\xEF\xBB\xBF/a:x\r\n")), std::vector<std::string>{"/a:x"});
-  EXPECT_EQ(ReadTextFileLines(dir.Write("cp1252", "Gr\xFC\xDF" "e \x80\r\n")), std::vector<std::string>{"Grüße €"});
+  EXPECT_EQ(ReadTextFileLines(dir.Write("cp1252",
+                                        "Gr\xFC\xDF"
+                                        "e \x80\r\n")),
+            std::vector<std::string>{"Grüße €"});
   EXPECT_THROW(ReadTextFileLines(dir.File("missing")), EFileError);
 }
 

@@ -30,7 +30,7 @@ class IniProfileTest : public testing::Test {
 };
 
 unsigned PermissionsOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   ::stat(path.c_str(), &st);
   return st.st_mode & 07777;
 }
@@ -112,8 +112,8 @@ TEST_F(IniProfileTest, ValuesComeBackExactlyOrAreRefused) {
     EXPECT_EQ(ReadIniValue(path, "Second", "v", ""), value);
   }
   const std::string before = dir.Read("Velquint.ini");
-  for (std::string value : {std::string("a\nb"), std::string("a\r[Evil]"), std::string("a\0b", 3),
-                            std::string("\xFC")}) {
+  for (std::string value :
+       {std::string("a\nb"), std::string("a\r[Evil]"), std::string("a\0b", 3), std::string("\xFC")}) {
     EXPECT_FALSE(WriteIniValue(path, "Second", "v", value));
   }
   EXPECT_FALSE(WriteIniValue(path, "Second", "k=ey", "v"));

@@ -46,7 +46,7 @@ TEST_F(LogAndUtilitiesTest, WriteLogAppendsOneLinePerCallToAPrivateFile) {
 
   ::unlink(LogFilePath().c_str());
   WriteLog("new");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(LogFilePath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -56,12 +56,8 @@ TEST_F(LogAndUtilitiesTest, SplitTextHonoursTheToggleAndKeepsEmptyItems) {
     const char* text;
     std::vector<std::string> items;
   } cases[] = {
-      {"a,b", {"a", "b"}},
-      {"#a,b#,c", {"#a,b#", "c"}},
-      {"", {""}},
-      {"a,", {"a", ""}},
-      {",,", {"", "", ""}},
-      {"#a,b", {"#a,b"}},
+      {"a,b", {"a", "b"}}, {"#a,b#,c", {"#a,b#", "c"}}, {"", {""}},
+      {"a,", {"a", ""}},   {",,", {"", "", ""}},        {"#a,b", {"#a,b"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> list = {"stale"};

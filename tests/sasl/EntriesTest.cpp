@@ -23,9 +23,9 @@ TEST(AdvertisedMechanisms, CapabilityLines) {
       {{"SIZE 1000", "AUTH=LOGIN PLAIN"}, {"LOGIN", "PLAIN"}},
       {{"AUTH LOGIN PLAIN"}, {"LOGIN", "PLAIN"}},
       {{"auth cram-md5"}, {"CRAM-MD5"}},
-      {{"AUTH  PLAIN   LOGIN "}, {"PLAIN", "LOGIN"}},                    // runs of blanks give no empty names
+      {{"AUTH  PLAIN   LOGIN "}, {"PLAIN", "LOGIN"}},  // runs of blanks give no empty names
       {{"AUTH LOGIN PLAIN", "AUTH=LOGIN", "AUTH PLAIN CRAM-MD5"}, {"LOGIN", "PLAIN", "CRAM-MD5"}},  // no duplicates
-      {{"AUTH"}, {}},                                                   // the keyword alone
+      {{"AUTH"}, {}},                                                                               // the keyword alone
       {{"AUTHX PLAIN", "XAUTH PLAIN", "8BITMIME"}, {}},
       {{}, {}},
   };

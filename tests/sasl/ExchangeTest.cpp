@@ -93,11 +93,16 @@ std::string CramMd5Line(const std::string& user, const std::string& password, co
 TEST(SASLExchange, EveryCandidateRefusedRaisesTheFirstRefusal) {
   SendRunList mechanisms("test", "1234");
   ScriptedLogin login(Greeting()
-                          .Expect("AUTH PLAIN AHRlc3QAMTIzNA==").Send("535 5.7.8 PLAIN refused")
-                          .Expect("AUTH LOGIN dGVzdA==").Send("334 " + B64("Password:"))
-                          .Expect("MTIzNA==").Send("535 5.7.9 LOGIN refused")
-                          .Expect("AUTH CRAM-MD5").Send("334 " + B64("<1.2@test>"))
-                          .Expect(CramMd5Line("test", "1234", "<1.2@test>")).Send("535 5.7.1 CRAM refused"));
+                          .Expect("AUTH PLAIN AHRlc3QAMTIzNA==")
+                          .Send("535 5.7.8 PLAIN refused")
+                          .Expect("AUTH LOGIN dGVzdA==")
+                          .Send("334 " + B64("Password:"))
+                          .Expect("MTIzNA==")
+                          .Send("535 5.7.9 LOGIN refused")
+                          .Expect("AUTH CRAM-MD5")
+                          .Send("334 " + B64("<1.2@test>"))
+                          .Expect(CramMd5Line("test", "1234", "<1.2@test>"))
+                          .Send("535 5.7.1 CRAM refused"));
   try {
     login.Run(mechanisms.list, kPlainLoginCram);
     FAIL() << "every mechanism was refused";
@@ -119,6 +124,7 @@ TEST(SASLExchange, SuccessfulExchanges) {
   };
   const std::string rfc2195Challenge = "PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+";
   const std::string rfc2195Response = "dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw";
+  // clang-format off
   const Case cases[] = {
       {"PLAIN with its response in the command", {"test", "1234"}, kPlainLoginCram,
        Greeting().Expect("AUTH PLAIN AHRlc3QAMTIzNA==").Send("235 2.7.0 ok"),
@@ -139,6 +145,7 @@ TEST(SASLExchange, SuccessfulExchanges) {
        Greeting().Expect("AUTH LOGIN dGVzdA==").Send("334 %%% not base64 \x01").Expect("MTIzNA==").Send("235 ok"),
        {"AUTH LOGIN dGVzdA==", "MTIzNA=="}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SendRunList mechanisms(c.credentials.user, c.credentials.password);
@@ -161,6 +168,7 @@ TEST(SASLExchange, OneTimePasswordChallenges) {
     std::string challenge;
     std::string response;
   };
+  // clang-format off
   const Case cases[] = {
       {"OTP", "otp-md4 0 TeSt", "word:ROME MUG FRED SCAN LIVE LACE"},
       {"OTP", "otp-md5 99 TeSt ext", "word:BAIL TUFT BITS GANG CHEF THY"},
@@ -169,6 +177,7 @@ TEST(SASLExchange, OneTimePasswordChallenges) {
       {"SKEY", "  99 TeSt \t", "NOTE OUT IBIS SINK NAVE MODE"},
       {"SKEY", "x TeSt", "ROME MUG FRED SCAN LIVE LACE"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.challenge);
     SendRunList mechanisms("user", "This is a test.");
@@ -230,6 +239,7 @@ TEST(SASLExchange, RefusedBeforeAnyCommand) {
     Lines capabilities;
     std::string message;
   };
+  // clang-format off
   const Case cases[] = {
       {"no mechanisms", "test", false, {"AUTH PLAIN"}, "Need SASL mechanisms to login with it!!"},
       {"no AUTH line", "test", true, {"SIZE 1000", "8BITMIME"}, "Doesn't support AUTH or the specified SASL handlers!!"},
@@ -238,6 +248,7 @@ TEST(SASLExchange, RefusedBeforeAnyCommand) {
        "The specified SASL handlers are not ready!!"},
       {"no user name for PLAIN and LOGIN", "", true, {"AUTH PLAIN LOGIN"}, "The specified SASL handlers are not ready!!"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SendRunList mechanisms(c.user, "pw");
@@ -296,9 +307,12 @@ TEST(SASLExchange, ChallengesAndEndOfExchange) {
     TVqSASLEntries list;
     list.Add(&spy);
     ScriptedLogin login(Greeting()
-                            .Expect("AUTH X-SPY").Send("334 " + B64("c1"))
-                            .Expect(B64("one")).Send("334 " + B64("c2"))
-                            .Expect(B64("two")).Send("235 ok"));
+                            .Expect("AUTH X-SPY")
+                            .Send("334 " + B64("c1"))
+                            .Expect(B64("one"))
+                            .Send("334 " + B64("c2"))
+                            .Expect(B64("two"))
+                            .Send("235 ok"));
     login.Run(list, {"AUTH X-SPY"});
     EXPECT_THAT(spy.challenges, ElementsAre("first:c1", "next:c2"));
     EXPECT_EQ(spy.endExchanges, 1);
@@ -309,7 +323,8 @@ TEST(SASLExchange, ChallengesAndEndOfExchange) {
     spy.initial = "hi";
     TVqSASLEntries list;
     list.Add(&spy);
-    ScriptedLogin login(Greeting().Expect("AUTH X-SPY aGk=").Send("334 " + B64("c1")).Expect(B64("two")).Send("535 no"));
+    ScriptedLogin login(
+        Greeting().Expect("AUTH X-SPY aGk=").Send("334 " + B64("c1")).Expect(B64("two")).Send("535 no"));
     EXPECT_THROW(login.Run(list, {"AUTH X-SPY"}), EVqSMTPReplyError);
     EXPECT_THAT(spy.challenges, ElementsAre("next:c1"));
     EXPECT_EQ(spy.endExchanges, 1);

@@ -184,7 +184,7 @@ TEST(SASLOTP, ChallengeSelectsHashCountAndSeed) {
       {"otp-sha1 1 TeSt", "word:CART OTTO HIVE ODE VAT NUT"},
       {"text before otp-sha1 99 TeSt", "word:GAFF WAIT SKID GIG SKY EYED"},
       {"otp-md5 \t99\t TeSt", "word:BAIL TUFT BITS GANG CHEF THY"},  // blanks around the count
-      {"OTP-MD5 99 TeSt", ""},                                          // "otp-" is looked for as written
+      {"OTP-MD5 99 TeSt", ""},                                       // "otp-" is looked for as written
       {"", ""},
   };
   WithProvider<TVqSASLOTP> otp(kTestPhrase);

@@ -11,9 +11,9 @@
 #include "sasl/VqOAuthTokenSource.h"
 #include "sasl/VqSASLExceptions.h"
 #include "sasl/VqSASLOAuth.h"
+#include "send/TransportSetup.h"
 #include "smtp/TlsMode.h"
 #include "smtp/connection/VqReplySMTP.h"
-#include "send/TransportSetup.h"
 #include "tests/support/DeliveringClient.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TestPki.h"
@@ -47,6 +47,7 @@ TEST(OAuthMechanisms, InitialResponses) {
     std::string xoauth2;
     std::string bearer;
   };
+  // clang-format off
   const Case cases[] = {
       {"anna@example.org", 587, std::string("user=anna@example.org\x01" "auth=Bearer T\x01\x01"),
        std::string("n,a=anna@example.org,\x01host=smtp.example.org\x01port=587\x01" "auth=Bearer T\x01\x01")},
@@ -56,6 +57,7 @@ TEST(OAuthMechanisms, InitialResponses) {
       {"x@example.org", 0, std::string("user=x@example.org\x01" "auth=Bearer T\x01\x01"),
        std::string("n,a=x@example.org,\x01host=smtp.example.org\x01" "auth=Bearer T\x01\x01")},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
     FixedTokenSource source(c.user, "T");
@@ -86,6 +88,7 @@ TEST(OAuthErrorChallenge, StatusAndExplanation) {
     const char* status;
     const char* explanation;
   };
+  // clang-format off
   const Case cases[] = {
       {R"({"status":"401","schemes":"bearer","scope":"https://mail.example.org/"})", "401", "abgelaufen oder widerrufen"},
       {R"({ "scope" : {"a":[1,"}"]}, "status" : "invalid_token" })", "invalid_token", "abgelaufen oder widerrufen"},
@@ -95,6 +98,7 @@ TEST(OAuthErrorChallenge, StatusAndExplanation) {
       {"not json", "", "abgelaufen oder widerrufen"},
       {R"({"scope":"x"})", "", "abgelaufen oder widerrufen"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     EXPECT_EQ(VqOAuthErrorStatus(c.json), c.status);
@@ -156,7 +160,8 @@ TEST(OAuthRealServer, RefusedTokenIsExplainedAndTheServerTextKeptApart) {
     } catch (const EVqSMTPReplyError& e) {
       // 535, not 501: the server got the acknowledgement it expects for the error challenge.
       EXPECT_EQ(e.ReplyCode(), 535);
-      EXPECT_THAT(e.what(), StartsWith("Der Anmelde-Token wurde abgelehnt (abgelaufen oder widerrufen). Bitte neu anmelden"));
+      EXPECT_THAT(e.what(),
+                  StartsWith("Der Anmelde-Token wurde abgelehnt (abgelaufen oder widerrufen). Bitte neu anmelden"));
       EXPECT_THAT(e.what(), EndsWith("\r\nAntwort des Servers: 535 5.7.8 Authentication credentials invalid"));
     }
     EXPECT_TRUE(server.Messages().empty());
@@ -170,7 +175,10 @@ TEST(OAuthRealServer, ServerWithoutTokenMechanismGetsNoPassword) {
     client.Send();
     ADD_FAILURE() << "no exception";
   } catch (const EVqSASLNoTokenMechanism& e) {
-    EXPECT_THAT(e.what(), StartsWith("Der Server bietet keine Anmeldung per OAuth-Token (XOAUTH2 oder OAUTHBEARER) an, nur: LOGIN PLAIN."));
+    EXPECT_THAT(
+        e.what(),
+        StartsWith(
+            "Der Server bietet keine Anmeldung per OAuth-Token (XOAUTH2 oder OAUTHBEARER) an, nur: LOGIN PLAIN."));
   }
   EXPECT_TRUE(server.Messages().empty());
 }

@@ -84,8 +84,7 @@ TEST(OTPCalculator, DictionaryEndsAndChecksumBits) {
 
 TEST(OTPCalculator, CountOutsideRangeIsRefused) {
   EXPECT_THROW(TVqOTPCalculator::GenerateKey(MD5, "seed", "pass", -1), EVqOTPInvalidCount);
-  EXPECT_THROW(TVqOTPCalculator::GenerateKey(MD5, "seed", "pass", TVqOTPCalculator::kMaxCount + 1),
-               EVqOTPInvalidCount);
+  EXPECT_THROW(TVqOTPCalculator::GenerateKey(MD5, "seed", "pass", TVqOTPCalculator::kMaxCount + 1), EVqOTPInvalidCount);
   EXPECT_NO_THROW(TVqOTPCalculator::GenerateKey(MD5, "seed", "pass", TVqOTPCalculator::kMaxCount));
 }
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "smtp/connection/VqReplySMTP.h"
 #include "send/TransportSetup.h"
+#include "smtp/connection/VqReplySMTP.h"
 #include "tests/support/DeliveringClient.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TestPki.h"

@@ -42,17 +42,21 @@ class BulkRealServer : public ::testing::Test {
                   const std::string& text = "Hallo\n", const std::vector<std::string>& extra = {}) {
     std::filesystem::create_directories(dir.File("velquint"));
     std::ofstream(dir.File("velquint/Velquint.ini"))
-        << "[SETTINGS]\n" << settings << "[ACCOUNT-Test]\nSMTPServer=localhost\nSMTPPort=" << server.Port()
+        << "[SETTINGS]\n"
+        << settings << "[ACCOUNT-Test]\nSMTPServer=localhost\nSMTPPort=" << server.Port()
         << "\nSMTPEncryption=2\nSMTPAuthentification=satDefault\nUsername=" << SmtpTestServerOptions::kUser
         << "\nPassword=" << PasswordToIni(SmtpTestServerOptions::kPassword)
         << "\nSenderRealname=Jörg\nSenderEmail=joerg@example.org\n";
     dir.Write("to.txt", to);
     dir.Write("mail.txt", text);
-    std::vector<std::string> arguments = {"/A:Test", "/S:Rundbrief", "/M:" + dir.File("mail.txt"),
-                                          "/T:" + dir.File("to.txt"), "/ONEMAILPERRECEIPT", "/LOG", "/SILENT"};
+    std::vector<std::string> arguments = {
+        "/A:Test", "/S:Rundbrief", "/M:" + dir.File("mail.txt"), "/T:" + dir.File("to.txt"), "/ONEMAILPERRECEIPT",
+        "/LOG",    "/SILENT"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return RunVelquint({.arguments = arguments, .workingDirectory = dir.Path(),
-                        .environment = {{"XDG_CONFIG_HOME", dir.Path()}}, .timeoutMs = 60000});
+    return RunVelquint({.arguments = arguments,
+                        .workingDirectory = dir.Path(),
+                        .environment = {{"XDG_CONFIG_HOME", dir.Path()}},
+                        .timeoutMs = 60000});
   }
 
   // The envelope recipients of the stored mails, in the order they arrived.

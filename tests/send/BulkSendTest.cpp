@@ -28,16 +28,20 @@ class BulkSend : public ::testing::Test {
                   const std::string& to = "a@example.org\nb@example.org\nc@example.org\n") {
     std::filesystem::create_directories(dir.File("velquint"));
     std::ofstream(dir.File("velquint/Velquint.ini"))
-        << "[SETTINGS]\n" << settings << "[ACCOUNT-Test]\nSMTPServer=localhost\nSMTPPort=" << server.Port()
+        << "[SETTINGS]\n"
+        << settings << "[ACCOUNT-Test]\nSMTPServer=localhost\nSMTPPort=" << server.Port()
         << "\nSMTPAuthentification=satDefault\nUsername=tester\nPassword=" << PasswordToIni("pw")
         << "\nSenderRealname=Jörg\nSenderEmail=joerg@example.org\n";
     dir.Write("to.txt", to);
     dir.Write("mail.txt", "Hallo\n");
-    std::vector<std::string> arguments = {"/A:Test", "/S:Rundbrief", "/M:" + dir.File("mail.txt"),
-                                          "/T:" + dir.File("to.txt"), "/ONEMAILPERRECEIPT", "/LOG", "/SILENT"};
+    std::vector<std::string> arguments = {
+        "/A:Test", "/S:Rundbrief", "/M:" + dir.File("mail.txt"), "/T:" + dir.File("to.txt"), "/ONEMAILPERRECEIPT",
+        "/LOG",    "/SILENT"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return RunVelquint({.arguments = arguments, .workingDirectory = dir.Path(),
-                        .environment = {{"XDG_CONFIG_HOME", dir.Path()}}, .timeoutMs = 60000});
+    return RunVelquint({.arguments = arguments,
+                        .workingDirectory = dir.Path(),
+                        .environment = {{"XDG_CONFIG_HOME", dir.Path()}},
+                        .timeoutMs = 60000});
   }
 
   // The commands of all connections, without the login.
@@ -55,7 +59,9 @@ class BulkSend : public ::testing::Test {
   TScratchDir dir;
 };
 
-ServerScript Pipelining() { return ServerScript::Happy().ExtensionsAfterTls({"AUTH PLAIN LOGIN", "PIPELINING", "SIZE 100000"}); }
+ServerScript Pipelining() {
+  return ServerScript::Happy().ExtensionsAfterTls({"AUTH PLAIN LOGIN", "PIPELINING", "SIZE 100000"});
+}
 
 TEST_F(BulkSend, ReusesOneConnectionAndGroupsTheCommands) {
   ScriptedServer server(Pipelining());
@@ -100,8 +106,8 @@ TEST_F(BulkSend, AllRecipientsRefusedUnderPipeliningSendsNoBodyAndKeepsTheConnec
   ASSERT_TRUE(server.WaitForSessions(1));
   EXPECT_EQ(server.SessionCount(), 1u);
   EXPECT_EQ(server.Messages().size(), 2u);
-  EXPECT_THAT(Commands(server), ::testing::ElementsAre("EHLO", "EHLO", "MAIL", "RCPT TO:<a@example.org>", "DATA", "RSET",
-                                                       "MAIL", "RCPT TO:<b@example.org>", "DATA", "MAIL",
+  EXPECT_THAT(Commands(server), ::testing::ElementsAre("EHLO", "EHLO", "MAIL", "RCPT TO:<a@example.org>", "DATA",
+                                                       "RSET", "MAIL", "RCPT TO:<b@example.org>", "DATA", "MAIL",
                                                        "RCPT TO:<c@example.org>", "DATA", "QUIT"));
   EXPECT_EQ(dir.Read("failed.txt"), "a@example.org\r\n");
   EXPECT_THAT(run.err, HasSubstr("Velquint: 2 gesendet, 1 fehlgeschlagen, 0 möglicherweise zugestellt"));
@@ -140,14 +146,15 @@ TEST_F(BulkSend, TemporaryFailuresAreRetriedUpToTheLimit) {
 TEST_F(BulkSend, ALostConnectionAfterTheFinalDotIsNeverSentAgain) {
   // Every connection breaks after its first mail has been taken in, before the reply.
   ScriptedServer server(Pipelining().On("DATA", 1, ServerScript().Send("354 Go ahead").ReceiveData().Close()));
-  TRunResult run = Send(server, "MailsPerConnection=0\nRetryCount=3\nRetryPause=0\n",
-                        {"/FAILEDLIST:" + dir.File("failed.txt")});
+  TRunResult run =
+      Send(server, "MailsPerConnection=0\nRetryCount=3\nRetryPause=0\n", {"/FAILEDLIST:" + dir.File("failed.txt")});
   EXPECT_EQ(run.exitCode, 1);
   ASSERT_TRUE(server.WaitForSessions(3));
   EXPECT_EQ(server.SessionCount(), 3u);
   const std::vector<std::string> messages = server.Messages();
   ASSERT_EQ(messages.size(), 3u);  // one copy each, despite three retries allowed
-  for (size_t i = 0; i < 3; ++i) EXPECT_THAT(messages[i], HasSubstr(std::string("To: ") + char('a' + i) + "@example.org"));
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_THAT(messages[i], HasSubstr(std::string("To: ") + char('a' + i) + "@example.org"));
   EXPECT_EQ(dir.Read("failed.txt"), "");
   EXPECT_THAT(run.err, HasSubstr("Velquint: 0 gesendet, 0 fehlgeschlagen, 3 möglicherweise zugestellt"));
   EXPECT_THAT(Log(), HasSubstr("möglicherweise zugestellt und wird deshalb nicht noch einmal gesendet"));

@@ -25,8 +25,9 @@ class ImplicitTlsBatch : public ::testing::Test {
     std::filesystem::create_directories(dir.File("velquint"));
     std::ofstream(dir.File("velquint/Velquint.ini"))
         << "[SETTINGS]\nReadTimeOut=" << readTimeout << "\n[ACCOUNT-Test]\nSMTPServer=localhost\nSMTPPort=" << port
-        << "\nSMTPEncryption=" << encryption << "\nSMTPAuthentification=satDefault\nUsername="
-        << SmtpTestServerOptions::kUser << "\nPassword=" << PasswordToIni(SmtpTestServerOptions::kPassword)
+        << "\nSMTPEncryption=" << encryption
+        << "\nSMTPAuthentification=satDefault\nUsername=" << SmtpTestServerOptions::kUser
+        << "\nPassword=" << PasswordToIni(SmtpTestServerOptions::kPassword)
         << "\nSenderRealname=Anna\nSenderEmail=anna@example.org\n";
     dir.Write("to.txt", "bob@example.org\n");
     dir.Write("mail.txt", "Hallo\n");

@@ -26,11 +26,11 @@ TEST(KeyringPasswordBatch, UnreachableKeyringIsNamedAndNothingIsSent) {
       << "\nPassword=\nSenderRealname=Anna\nSenderEmail=anna@example.org\nPasswordInKeyring=1\n";
   dir.Write("to.txt", "bob@example.org\n");
   dir.Write("mail.txt", "Hallo\n");
-  TRunResult run = RunVelquint({.arguments = {"/A:Kasse", "/S:Bericht", "/M:" + dir.File("mail.txt"),
-                                              "/T:" + dir.File("to.txt")},
-                                .workingDirectory = dir.Path(),
-                                .environment = {{"XDG_CONFIG_HOME", dir.Path()}},
-                                .timeoutMs = 60000});
+  TRunResult run =
+      RunVelquint({.arguments = {"/A:Kasse", "/S:Bericht", "/M:" + dir.File("mail.txt"), "/T:" + dir.File("to.txt")},
+                   .workingDirectory = dir.Path(),
+                   .environment = {{"XDG_CONFIG_HOME", dir.Path()}},
+                   .timeoutMs = 60000});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, HasSubstr("Das Passwort des Accounts \"Kasse\" liegt im Schlüsselbund"));
   EXPECT_EQ(server.Connections(), 0);

@@ -1,16 +1,16 @@
 // Batch runs of an account that logs in with OAuth, end to end: the test OAuth provider
 // issues the tokens, aiosmtpd accepts exactly the tokens it issued. The tokens sit in the
 // INI file (no keyring: the child has no session bus).
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <filesystem>
-#include <fstream>
-#include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
 
 #include "accounts/OAuthBrowserLogin.h"
 #include "accounts/OAuthSession.h"
@@ -92,8 +92,8 @@ TEST_F(OAuthBatch, SendsWithEitherMechanismOverStartTlsAndImplicitTls) {
     const char* mechanism;
     bool implicitTls;
   };
-  for (const Case& c : {Case{"XOAUTH2", false}, Case{"XOAUTH2", true}, Case{"OAUTHBEARER", false},
-                        Case{"OAUTHBEARER", true}}) {
+  for (const Case& c :
+       {Case{"XOAUTH2", false}, Case{"XOAUTH2", true}, Case{"OAUTHBEARER", false}, Case{"OAUTHBEARER", true}}) {
     SCOPED_TRACE(std::string(c.mechanism) + (c.implicitTls ? " over implicit TLS" : " over STARTTLS"));
     SmtpTestServer server(TokenServer(c.mechanism, c.implicitTls));
     WriteAccount(server.Port(), c.implicitTls ? kEncryptionSslTls : kEncryptionStartTls, tokens);

@@ -90,8 +90,8 @@ class SendRunEndToEnd : public ::testing::Test {
   TRunResult Send(std::vector<std::string> extra, const std::string& to = "anna@example.org\n") {
     dir.Write("to.txt", to);
     dir.Write("mail.txt", kBody);
-    std::vector<std::string> arguments = {"/A:Test", "/S:" + kSubject, "/M:" + dir.File("mail.txt"),
-                                          "/T:" + dir.File("to.txt"), "/LOG", "/SILENT"};
+    std::vector<std::string> arguments = {
+        "/A:Test", "/S:" + kSubject, "/M:" + dir.File("mail.txt"), "/T:" + dir.File("to.txt"), "/LOG", "/SILENT"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return RunVelquint({.arguments = arguments,
                         .workingDirectory = dir.Path(),
@@ -107,7 +107,8 @@ class SendRunEndToEnd : public ::testing::Test {
                       const std::vector<std::pair<std::string, std::string>>& attachments) {
     std::string list;
     for (const auto& [name, path] : attachments) {
-      list += (list.empty() ? "" : ",") + std::string("{\"name\":") + JsonString(name) + ",\"path\":" + JsonString(path) + "}";
+      list += (list.empty() ? "" : ",") + std::string("{\"name\":") + JsonString(name) +
+              ",\"path\":" + JsonString(path) + "}";
     }
     dir.Write("expect.json", "{\"subject\":" + JsonString(kSubject) +
                                  ",\"from\":[\"Jörg Müller\",\"joerg@example.org\"],\"to\":" + to + ",\"cc\":" + cc +
@@ -202,7 +203,8 @@ TEST_F(SendRunEndToEnd, OneMailPerRecipientKeepsTheCopiesAndSkipsEmptyEntries) {
   SmtpTestServer server;
   WriteAccount({.port = server.Port()});
   dir.Write("cc.txt", "cc@example.org\n");
-  TRunResult run = Send({"/C:" + dir.File("cc.txt"), "/ONEMAILPERRECEIPT"}, "a@example.org\nb@example.org\n\nc@example.org;\n");
+  TRunResult run =
+      Send({"/C:" + dir.File("cc.txt"), "/ONEMAILPERRECEIPT"}, "a@example.org\nb@example.org\n\nc@example.org;\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_TRUE(server.WaitForMessages(3));
   std::vector<StoredMail> mails = server.Messages();
@@ -210,9 +212,11 @@ TEST_F(SendRunEndToEnd, OneMailPerRecipientKeepsTheCopiesAndSkipsEmptyEntries) {
   const char* to[] = {"a@example.org", "b@example.org", "c@example.org"};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_THAT(mails[i].recipients, ::testing::ElementsAre(to[i], "cc@example.org"));
-    EXPECT_EQ(Inspect(mails[i], "plain", kBody, std::string("[[\"\",\"") + to[i] + "\"]]", "[[\"\",\"cc@example.org\"]]", {}), "");
-    EXPECT_TRUE(LogFollows(Log(), {std::string(" DoSending \\(Start OneMailPerReceipt: ") + to[i] + "\\)", "  Starte SendMail",
-                                   "    SMTP\\.Sendmail : OK", "  Ende SendMail",
+    EXPECT_EQ(
+        Inspect(mails[i], "plain", kBody, std::string("[[\"\",\"") + to[i] + "\"]]", "[[\"\",\"cc@example.org\"]]", {}),
+        "");
+    EXPECT_TRUE(LogFollows(Log(), {std::string(" DoSending \\(Start OneMailPerReceipt: ") + to[i] + "\\)",
+                                   "  Starte SendMail", "    SMTP\\.Sendmail : OK", "  Ende SendMail",
                                    std::string(" DoSending \\(Ende OneMailPerReceipt: ") + to[i] + "\\)"}));
   }
 }
@@ -222,8 +226,8 @@ class FailsWithExitCodeOne : public SendRunEndToEnd {
   void ExpectNotSent(const TRunResult& run, const std::string& pattern) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_FALSE(run.timedOut);
-    EXPECT_TRUE(LogFollows(Log(), {"   Starte SMTP\\.Sendmail", "    SMTP\\.Sendmail : Error:" + pattern, "  Ende SendMail",
-                                   "Ende DoSending"}));
+    EXPECT_TRUE(LogFollows(Log(), {"   Starte SMTP\\.Sendmail", "    SMTP\\.Sendmail : Error:" + pattern,
+                                   "  Ende SendMail", "Ende DoSending"}));
     for (const std::string& line : Log()) EXPECT_NE(line, "    SMTP.Sendmail : OK");
   }
 };
@@ -270,7 +274,8 @@ TEST_F(FailsWithExitCodeOne, AnyFailedMailOfAPerRecipientRunFailsTheRun) {
   TRunResult run = Send({"/ONEMAILPERRECEIPT"}, "a@example.org\nbö@example.org\nc@example.org\n");
   EXPECT_EQ(run.exitCode, 1) << run.err;
   ASSERT_TRUE(real.WaitForMessages(2));
-  EXPECT_TRUE(LogFollows(Log(), {" DoSending \\(Start OneMailPerReceipt: c@example\\.org\\)", "    SMTP\\.Sendmail : OK"}));
+  EXPECT_TRUE(
+      LogFollows(Log(), {" DoSending \\(Start OneMailPerReceipt: c@example\\.org\\)", "    SMTP\\.Sendmail : OK"}));
 }
 
 }  // namespace

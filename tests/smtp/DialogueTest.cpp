@@ -20,9 +20,9 @@ TEST_F(SmtpTest, DeliversOverStartTlsWithAuthLogin) {
   smtp.Deliver(message);
   EXPECT_TRUE(smtp.LoggedIn());
   EXPECT_THAT(smtp.ServerExtensions(), ElementsAre("8BITMIME", "ENHANCEDSTATUSCODES", "AUTH PLAIN LOGIN CRAM-MD5"));
-  EXPECT_THAT(Transcript(), ElementsAreArray(Join(GreetingTlsAndLogin(),
-                                                  {"MAIL FROM:<sender@example.org>", "RCPT TO:<one@example.org>",
-                                                   "DATA", "QUIT"})));
+  EXPECT_THAT(Transcript(),
+              ElementsAreArray(Join(GreetingTlsAndLogin(),
+                                    {"MAIL FROM:<sender@example.org>", "RCPT TO:<one@example.org>", "DATA", "QUIT"})));
   ASSERT_EQ(server->Messages().size(), 1u);
   EXPECT_THAT(server->Messages()[0], HasSubstr("\r\nHello\r\n..starts with a dot\r\n"));
   EXPECT_THAT(events, ElementsAre("Connected.", "OnConnected", "WorkBegin 1 0", "WorkEnd 1", "Disconnecting.",
@@ -51,11 +51,13 @@ TEST_F(SmtpTest, LoginVariantsSendOnlyWhatIsNeeded) {
   const Case cases[] = {
       {"no authentication", [](SmtpSession& t) { t.smtp.AuthType = satNone; }, ServerScript::Happy(), {}},
       {"empty user name", [](SmtpSession& t) { t.smtp.Username.clear(); }, ServerScript::Happy(), {}},
-      {"LOGIN not offered", [](SmtpSession&) {},
-       ServerScript::Happy().ExtensionsAfterTls({"AUTH PLAIN CRAM-MD5"}), {}},
-      {"LOGIN not offered but not checked", [](SmtpSession& t) { t.smtp.ValidateAuthLoginCapability = false; },
-       ServerScript::Happy().ExtensionsAfterTls({"SIZE 1000"}), {"AUTH LOGIN", kUserB64, kPassB64}},
-      {"235 to the user name", [](SmtpSession&) {},
+      {"LOGIN not offered", [](SmtpSession&) {}, ServerScript::Happy().ExtensionsAfterTls({"AUTH PLAIN CRAM-MD5"}), {}},
+      {"LOGIN not offered but not checked",
+       [](SmtpSession& t) { t.smtp.ValidateAuthLoginCapability = false; },
+       ServerScript::Happy().ExtensionsAfterTls({"SIZE 1000"}),
+       {"AUTH LOGIN", kUserB64, kPassB64}},
+      {"235 to the user name",
+       [](SmtpSession&) {},
        ServerScript::Happy().On("AUTH", ServerScript().Send("334 VXNlcm5hbWU6").ExpectPrefix("").Send("235 ok")),
        {"AUTH LOGIN", kUserB64}},
   };
@@ -76,9 +78,12 @@ TEST_F(SmtpTest, LoginVariantsSendOnlyWhatIsNeeded) {
 TEST_F(SmtpTest, EhloRefusedFallsBackToHelo) {
   Start(ServerScript()
             .Send("220 hi")
-            .Expect("EHLO client.test").Send("500 5.5.1 What?")
-            .Expect("HELO client.test").Send("250 hello")
-            .Expect("QUIT").Send("221 bye"));
+            .Expect("EHLO client.test")
+            .Send("500 5.5.1 What?")
+            .Expect("HELO client.test")
+            .Send("250 hello")
+            .Expect("QUIT")
+            .Send("221 bye"));
   smtp.ConnectAndGreet();
   EXPECT_THAT(smtp.ServerExtensions(), IsEmpty());
   // HELO announces no STARTTLS, so the required TLS stops the mail.
@@ -90,8 +95,10 @@ TEST_F(SmtpTest, EhloRefusedFallsBackToHelo) {
 TEST_F(SmtpTest, EhloReplyWithBlankLinesAndMixedCodes) {
   Start(ServerScript()
             .Send("220 hi")
-            .ExpectPrefix("EHLO ").Send("250-server greets you\r\n\r\n251-STARTTLS\r\n250 AUTH LOGIN PLAIN")
-            .Expect("QUIT").Send("221 bye"));
+            .ExpectPrefix("EHLO ")
+            .Send("250-server greets you\r\n\r\n251-STARTTLS\r\n250 AUTH LOGIN PLAIN")
+            .Expect("QUIT")
+            .Send("221 bye"));
   smtp.ConnectAndGreet();
   EXPECT_THAT(smtp.ServerExtensions(), ElementsAre("STARTTLS", "AUTH LOGIN PLAIN"));
   EXPECT_EQ(smtp.LastReply().Summary(), "250 server greets you");

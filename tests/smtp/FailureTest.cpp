@@ -1,7 +1,6 @@
 // Every way the dialogue can fail: the exception, its message, and what reached the server.
-#include "tests/smtp/SmtpTestClient.h"
-
 #include "smtp/connection/VqSocketError.h"
+#include "tests/smtp/SmtpTestClient.h"
 
 using ::testing::AllOf;
 using ::testing::Contains;
@@ -39,8 +38,7 @@ TEST_F(SmtpTest, GreetingFailuresCloseWithoutQuit) {
     bool peerClosed = false;  // then the handler closed itself, without close events
   };
   const Case cases[] = {
-      {"greeting refused", ServerScript().Send("554 5.3.2 go away").Stall(std::chrono::seconds(2)),
-       "go away\r\n"},
+      {"greeting refused", ServerScript().Send("554 5.3.2 go away").Stall(std::chrono::seconds(2)), "go away\r\n"},
       {"closed before greeting", ServerScript().Close(), "Connection Closed Gracefully.", true},
       // Without a greeting the likeliest cause is a port that waits for TLS from the first byte.
       {"silent server", ServerScript().Stall(std::chrono::seconds(2)), kNoGreeting},
@@ -49,7 +47,12 @@ TEST_F(SmtpTest, GreetingFailuresCloseWithoutQuit) {
       {"line too long", ServerScript().SendLongLine(16384, "220 ").Stall(std::chrono::seconds(2)),
        "Max line length exceeded."},
       {"HELO refused",
-       ServerScript().Send("220 hi").ExpectPrefix("EHLO").Send("502 no").ExpectPrefix("HELO").Send("550 not you")
+       ServerScript()
+           .Send("220 hi")
+           .ExpectPrefix("EHLO")
+           .Send("502 no")
+           .ExpectPrefix("HELO")
+           .Send("550 not you")
            .Stall(std::chrono::seconds(2)),
        "not you\r\n"},
   };
@@ -134,8 +137,10 @@ TEST_F(SmtpTest, UntrustedCertificatesFailTheHandshakeAndNothingFollows) {
 TEST_F(SmtpTest, BytesAheadOfTheHandshakeAreRefused) {
   Start(ServerScript()
             .Send("220 hi")
-            .ExpectPrefix("EHLO").Send("250-hi\r\n250 STARTTLS")
-            .Expect("STARTTLS").SendRaw("220 go ahead\r\n250 injected\r\n")
+            .ExpectPrefix("EHLO")
+            .Send("250-hi\r\n250 STARTTLS")
+            .Expect("STARTTLS")
+            .SendRaw("220 go ahead\r\n250 injected\r\n")
             .Stall(std::chrono::seconds(2)));
   smtp.ConnectAndGreet();
   EXPECT_EQ(MessageOf<EVqTLSClientTLSHandShakeFailed>([&] { smtp.Deliver(message); }), "SSL negotiation failed.");
@@ -211,8 +216,9 @@ TEST_F(SmtpTest, AllRecipientsRefusedEvenWithAHandler) {
   Start(ServerScript::Happy().On("RCPT", ServerScript().Send("550 5.1.1 nobody")));
   AddTo("two@example.org");
   int asked = 0;
-  smtp.OnFailedRecipient = [&](TVqComponent*, const std::string&, const std::string&, const std::string&,
-                               bool&) { ++asked; };
+  smtp.OnFailedRecipient = [&](TVqComponent*, const std::string&, const std::string&, const std::string&, bool&) {
+    ++asked;
+  };
   smtp.ConnectAndGreet();
   EXPECT_EQ(MessageOf<EVqSMTPReplyError>([&] { smtp.Deliver(message); }), "nobody\r\n");
   EXPECT_EQ(asked, 2);
@@ -255,9 +261,8 @@ TEST_F(SmtpTest, QuitTimingOutStillCloses) {
 }
 
 TEST_F(SmtpTest, UnsafeEnvelopeAddressesFailBeforeMailFrom) {
-  for (std::string address : {std::string("a@b\r\nRCPT TO:<evil@x>"), std::string("a@b\nx"),
-                              std::string("a\0b@x", 5), std::string("a>b@x"), std::string("<a@b"),
-                              std::string("j\xC3\xBCrgen@example.org")}) {
+  for (std::string address : {std::string("a@b\r\nRCPT TO:<evil@x>"), std::string("a@b\nx"), std::string("a\0b@x", 5),
+                              std::string("a>b@x"), std::string("<a@b"), std::string("j\xC3\xBCrgen@example.org")}) {
     for (bool asSender : {true, false}) {
       SmtpSession t;
       t.Start(ServerScript::Happy());

@@ -30,8 +30,7 @@ TEST(ChooseTlsMode, PortAndEncryption) {
       {aeStartTls, 465, TVqTlsMode::ImplicitTls},
       {7, 25, TVqTlsMode::StartTls},  // an unknown stored value stays on the safe default
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ChooseTlsMode(c.encryption, c.port), c.mode) << c.encryption << " " << c.port;
+  for (const Case& c : cases) EXPECT_EQ(ChooseTlsMode(c.encryption, c.port), c.mode) << c.encryption << " " << c.port;
 }
 
 struct Client {

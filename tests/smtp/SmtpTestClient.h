@@ -16,8 +16,8 @@
 #include "tests/support/TestPki.h"
 
 struct SmtpSession {
-  static constexpr const char* kUserB64 = "dXNlcg==";    // "user"
-  static constexpr const char* kPassB64 = "c2VjcmV0";    // "secret"
+  static constexpr const char* kUserB64 = "dXNlcg==";  // "user"
+  static constexpr const char* kPassB64 = "c2VjcmV0";  // "secret"
 
   void Start(ServerScript script, int readTimeout = 3000) {
     server = std::make_unique<ScriptedServer>(std::move(script));
@@ -68,7 +68,9 @@ struct SmtpSession {
     return {};
   }
 
-  int Count(const std::string& event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
+  int Count(const std::string& event) const {
+    return static_cast<int>(std::count(events.begin(), events.end(), event));
+  }
 
   std::unique_ptr<ScriptedServer> server;
   TVqSMTP smtp;
@@ -82,5 +84,5 @@ class SmtpTest : public ::testing::Test, public SmtpSession {};
 // The server's lines up to and including the login of a willing server.
 inline std::vector<std::string> GreetingTlsAndLogin() {
   return {"EHLO client.test", "STARTTLS", ScriptedServer::kTlsStarted, "EHLO client.test", "AUTH LOGIN",
-          "dXNlcg==", "c2VjcmV0"};
+          "dXNlcg==",         "c2VjcmV0"};
 }

@@ -7,15 +7,14 @@
 //   if (end != DataEndScanner::npos) ... // the terminator ends at chunk[end - 1]
 #include <cstddef>
 
-class DataEndScanner
-{
-public:
+class DataEndScanner {
+ public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
   // Returns the offset just past the terminator's final LF in this chunk, or npos.
   std::size_t Feed(const char* data, std::size_t size);
 
-private:
+ private:
   // Bytes of "\r\n.\r\n" matched at the end of what was fed so far. A body starts a
   // line, as if a CRLF came just before it.
   std::size_t matched_ = 2;

@@ -1,15 +1,13 @@
 #include "tests/support/DeliveringClient.h"
 
-DeliveringClient::DeliveringClient(const std::string& subject)
-{
+DeliveringClient::DeliveringClient(const std::string& subject) {
   message.From().Address = "sender@example.org";
   message.Subject = subject;
   message.Body = {"Hello"};
   message.Recipients.Add().Address = "one@example.org";
 }
 
-void DeliveringClient::Send()
-{
+void DeliveringClient::Send() {
   smtp.ConnectAndGreet();
   try {
     smtp.Deliver(message);

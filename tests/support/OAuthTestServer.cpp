@@ -1,38 +1,36 @@
 #include "tests/support/OAuthTestServer.h"
 
+#include <curl/curl.h>
+
+#include <sstream>
+#include <vector>
+
 #include "accounts/OAuthHttp.h"
 #include "tests/support/PythonServerProcess.h"
 #include "tests/support/TestPki.h"
 
-#include <curl/curl.h>
-#include <sstream>
-#include <vector>
-
 namespace {
 
-size_t Collect(char* data, size_t size, size_t count, void* target)
-{
+size_t Collect(char* data, size_t size, size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
   return size * count;
 }
 
 }  // namespace
 
-OAuthTestServer::OAuthTestServer() : process_("vq-oauth-server", "OAuthTestServer", false)
-{
+OAuthTestServer::OAuthTestServer() : process_("vq-oauth-server", "OAuthTestServer", false) {
   const TestPki& pki = TestPki::Get();
   pki.TrustInEnvironment();
   tokensFile_ = process_.WorkDir() + "/access-tokens";
   const TestCertificate certificate = pki.Server();
-  port_ = process_.Start("oauth_server.py", {"--cert", certificate.certFile, "--key", certificate.keyFile,
-                                             "--tokens-file", tokensFile_, "--client-id", kClientId,
-                                             "--client-secret", kClientSecret});
+  port_ =
+      process_.Start("oauth_server.py", {"--cert", certificate.certFile, "--key", certificate.keyFile, "--tokens-file",
+                                         tokensFile_, "--client-id", kClientId, "--client-secret", kClientSecret});
 }
 
 std::string OAuthTestServer::BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
-TOAuthSettings OAuthTestServer::Settings() const
-{
+TOAuthSettings OAuthTestServer::Settings() const {
   TOAuthSettings settings;
   settings.provider = okpOwn;
   settings.clientId = kClientId;
@@ -44,30 +42,25 @@ TOAuthSettings OAuthTestServer::Settings() const
   return settings;
 }
 
-void OAuthTestServer::SetMode(const std::string& json) const
-{
+void OAuthTestServer::SetMode(const std::string& json) const {
   PostOAuthForm(BaseUrl() + "/admin/mode", {{"json", json}}, 10000);
 }
 
 void OAuthTestServer::RevokeRefreshTokens() const { PostOAuthForm(BaseUrl() + "/admin/revoke", {}, 10000); }
 
-int OAuthTestServer::Count(const std::string& name) const
-{
+int OAuthTestServer::Count(const std::string& name) const {
   const TOAuthAnswer answer = PostOAuthForm(BaseUrl() + "/admin/stats", {}, 10000);
   return answer.Has(name) ? std::stoi(answer.Get(name)) : 0;
 }
 
-bool OAuthTestServer::IssuedAccessToken(const std::string& token) const
-{
+bool OAuthTestServer::IssuedAccessToken(const std::string& token) const {
   std::istringstream lines(ReadFileOrEmpty(tokensFile_));
   for (std::string line; std::getline(lines, line);)
-    if (line == token)
-      return true;
+    if (line == token) return true;
   return false;
 }
 
-std::string OAuthTestServer::FollowAsBrowser(const std::string& url)
-{
+std::string OAuthTestServer::FollowAsBrowser(const std::string& url) {
   CURL* curl = curl_easy_init();
   std::string page;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());

@@ -14,9 +14,8 @@
 #include "accounts/OAuthSettings.h"
 #include "tests/support/PythonServerProcess.h"
 
-class OAuthTestServer
-{
-public:
+class OAuthTestServer {
+ public:
   static constexpr const char* kClientId = "velquint-test";
   static constexpr const char* kClientSecret = "client-s3cret";
 
@@ -25,7 +24,7 @@ public:
   OAuthTestServer& operator=(const OAuthTestServer&) = delete;
 
   int Port() const { return port_; }
-  std::string BaseUrl() const;       // https://127.0.0.1:<port>
+  std::string BaseUrl() const;  // https://127.0.0.1:<port>
   const std::string& TokensFile() const { return tokensFile_; }
   // Own endpoints pointing here, with the test client's ID and secret.
   TOAuthSettings Settings() const;
@@ -41,7 +40,7 @@ public:
   static std::string FollowAsBrowser(const std::string& url);
   std::string Log() const;
 
-private:
+ private:
   PythonServerProcess process_;  // holds nothing worth a clean shutdown
   std::string tokensFile_;
   int port_ = 0;

@@ -1,28 +1,28 @@
 #include "tests/support/PythonServerProcess.h"
 
-#include "tests/support/TestPeerFiles.h"
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
+
+#include "tests/support/TestPeerFiles.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadFileOrEmpty(const std::string& path)
-{
+std::string ReadFileOrEmpty(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -30,16 +30,13 @@ std::string ReadFileOrEmpty(const std::string& path)
 }
 
 PythonServerProcess::PythonServerProcess(const std::string& prefix, std::string name, bool graceful)
-    : name_(std::move(name)), graceful_(graceful)
-{
+    : name_(std::move(name)), graceful_(graceful) {
   std::string pattern = (fs::temp_directory_path() / (prefix + ".XXXXXX")).string();
-  if (!mkdtemp(pattern.data()))
-    throw std::runtime_error(name_ + ": cannot create a temporary directory");
+  if (!mkdtemp(pattern.data())) throw std::runtime_error(name_ + ": cannot create a temporary directory");
   workDir_ = pattern;
 }
 
-PythonServerProcess::~PythonServerProcess()
-{
+PythonServerProcess::~PythonServerProcess() {
   if (pid_ > 0) {
     bool ended = false;
     if (graceful_) {
@@ -57,16 +54,14 @@ PythonServerProcess::~PythonServerProcess()
   fs::remove_all(workDir_, ignored);
 }
 
-int PythonServerProcess::Start(const std::string& script, std::vector<std::string> arguments)
-{
+int PythonServerProcess::Start(const std::string& script, std::vector<std::string> arguments) {
   const std::string readyFile = workDir_ + "/ready";
   const std::string logFile = workDir_ + "/server.log";
   std::vector<std::string> command = {"/usr/bin/python3", (TestServersDir() / script).string(), "--ready-file",
                                       readyFile};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
-  for (std::string& argument : command)
-    argv.push_back(argument.data());
+  for (std::string& argument : command) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
   posix_spawn_file_actions_t files;
@@ -84,8 +79,7 @@ int PythonServerProcess::Start(const std::string& script, std::vector<std::strin
   // Python and its modules take a moment to load, more on a busy machine.
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (const int port = std::atoi(ReadFileOrEmpty(readyFile).c_str()); port > 0)
-      return port;
+    if (const int port = std::atoi(ReadFileOrEmpty(readyFile).c_str()); port > 0) return port;
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
       pid_ = -1;
       break;

@@ -3,16 +3,16 @@
 // started with its output in a log file, the wait for the port it writes to its ready file,
 // and the stop when the owner goes. Shared by the SMTP and the OAuth test server, which hold
 // one as a member: should their constructor throw, the member still stops the process.
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 // The whole file, or an empty string when it cannot be read (not yet written, say).
 std::string ReadFileOrEmpty(const std::string& path);
 
-class PythonServerProcess
-{
-public:
+class PythonServerProcess {
+ public:
   // Creates the temporary folder (name starting with prefix); name is the server's name in
   // error messages. graceful: stopped with SIGTERM and 5 s to finish, else SIGKILL at once.
   PythonServerProcess(const std::string& prefix, std::string name, bool graceful);
@@ -28,7 +28,7 @@ public:
   // What the server wrote to stdout and stderr so far.
   std::string Log() const;
 
-private:
+ private:
   std::string workDir_;
   std::string name_;
   bool graceful_;

@@ -21,13 +21,13 @@ struct TRecordedBox {
 
 class TRecordingFrontEnd : public TFrontEnd {
  public:
-  int answer = kAnswerNo;      // what AskQuestion returns
-  int messageLoopResult = 0;   // what RunMessageLoop returns
+  int answer = kAnswerNo;     // what AskQuestion returns
+  int messageLoopResult = 0;  // what RunMessageLoop returns
 
-  std::vector<TRecordedBox> boxes;        // message boxes and questions, in order
+  std::vector<TRecordedBox> boxes;  // message boxes and questions, in order
   std::vector<std::string> progressTexts;
   std::vector<int> progressPositions;
-  std::vector<std::string> calls;         // every call by its name, in order
+  std::vector<std::string> calls;  // every call by its name, in order
   std::string applicationTitle;
   std::string mainWindowTitle;
   int64_t progressMaximum = 0;

@@ -1,58 +1,52 @@
 #include "tests/support/ScriptedServer.h"
 
-#include "tests/support/ScriptedSession.h"
-
 #include <arpa/inet.h>
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
-class ScriptedServer::Recorder : public SessionRecorder
-{
-public:
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+
+#include "tests/support/ScriptedSession.h"
+
+class ScriptedServer::Recorder : public SessionRecorder {
+ public:
   Recorder(ScriptedServer& server, std::size_t session) : server_(server), session_(session) {}
 
-  void Line(std::string line) override
-  {
+  void Line(std::string line) override {
     std::lock_guard lock(server_.mutex_);
     server_.transcripts_[session_].push_back(std::move(line));
   }
-  void Message(std::string body) override
-  {
+  void Message(std::string body) override {
     std::lock_guard lock(server_.mutex_);
     server_.messages_.push_back(std::move(body));
   }
-  void Discarded(std::uint64_t bytes) override
-  {
+  void Discarded(std::uint64_t bytes) override {
     std::lock_guard lock(server_.mutex_);
     ++server_.discardedMessages_;
     server_.discardedBytes_ += bytes;
   }
-  void Problem(std::string text) override
-  {
+  void Problem(std::string text) override {
     std::lock_guard lock(server_.mutex_);
     server_.problems_.push_back("connection " + std::to_string(session_) + ": " + text);
   }
-  void Doing(std::string step) override
-  {
+  void Doing(std::string step) override {
     std::lock_guard lock(server_.mutex_);
     server_.activity_ = "connection " + std::to_string(session_) + ": " + step;
   }
 
-private:
+ private:
   ScriptedServer& server_;
   std::size_t session_;
 };
 
 ScriptedServer::ScriptedServer(ServerScript script, std::chrono::milliseconds timeout)
-    : script_(std::move(script)), timeout_(timeout)
-{
+    : script_(std::move(script)), timeout_(timeout) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -61,16 +55,14 @@ ScriptedServer::ScriptedServer(ServerScript script, std::chrono::milliseconds ti
   if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener_, 64) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
       pipe2(stopPipe_, O_CLOEXEC) != 0) {
-    if (listener_ >= 0)
-      close(listener_);
+    if (listener_ >= 0) close(listener_);
     throw std::runtime_error("ScriptedServer: cannot listen on 127.0.0.1");
   }
   port_ = ntohs(address.sin_port);
   thread_ = std::thread(&ScriptedServer::Serve, this);
 }
 
-ScriptedServer::~ScriptedServer()
-{
+ScriptedServer::~ScriptedServer() {
   const char stop = 1;
   (void)!write(stopPipe_[1], &stop, 1);
   thread_.join();
@@ -79,8 +71,7 @@ ScriptedServer::~ScriptedServer()
   close(stopPipe_[1]);
 }
 
-void ScriptedServer::Serve()
-{
+void ScriptedServer::Serve() {
   // A client gone before our write must not kill the test process: TLS writes go
   // through write(2), which raises SIGPIPE; blocked here, it stays with this thread.
   sigset_t pipeSignal;
@@ -90,13 +81,10 @@ void ScriptedServer::Serve()
 
   for (;;) {
     pollfd fds[2] = {{listener_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR)
-      return;
-    if (fds[1].revents)
-      return;
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+    if (fds[1].revents) return;
     const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0)
-      continue;
+    if (client < 0) continue;
     std::size_t session;
     {
       std::lock_guard lock(mutex_);
@@ -119,50 +107,42 @@ void ScriptedServer::Serve()
   }
 }
 
-bool ScriptedServer::WaitForSessions(std::size_t count, std::chrono::milliseconds timeout) const
-{
+bool ScriptedServer::WaitForSessions(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return finished_ >= count; });
 }
 
-std::size_t ScriptedServer::SessionCount() const
-{
+std::size_t ScriptedServer::SessionCount() const {
   std::lock_guard lock(mutex_);
   return transcripts_.size();
 }
 
-std::vector<std::string> ScriptedServer::Transcript(std::size_t session) const
-{
+std::vector<std::string> ScriptedServer::Transcript(std::size_t session) const {
   std::lock_guard lock(mutex_);
   return session < transcripts_.size() ? transcripts_[session] : std::vector<std::string>{};
 }
 
-std::vector<std::string> ScriptedServer::Messages() const
-{
+std::vector<std::string> ScriptedServer::Messages() const {
   std::lock_guard lock(mutex_);
   return messages_;
 }
 
-std::size_t ScriptedServer::DiscardedMessages() const
-{
+std::size_t ScriptedServer::DiscardedMessages() const {
   std::lock_guard lock(mutex_);
   return discardedMessages_;
 }
 
-std::uint64_t ScriptedServer::DiscardedBytes() const
-{
+std::uint64_t ScriptedServer::DiscardedBytes() const {
   std::lock_guard lock(mutex_);
   return discardedBytes_;
 }
 
-std::vector<std::string> ScriptedServer::Problems() const
-{
+std::vector<std::string> ScriptedServer::Problems() const {
   std::lock_guard lock(mutex_);
   return problems_;
 }
 
-std::string ScriptedServer::State() const
-{
+std::string ScriptedServer::State() const {
   std::lock_guard lock(mutex_);
   std::string text = std::to_string(transcripts_.size()) + " connection(s) accepted, " + std::to_string(finished_) +
                      " ended; now " + activity_ + "; last received:";

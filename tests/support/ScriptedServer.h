@@ -12,8 +12,6 @@
 //
 // The transcript of a connection holds each line received, without CRLF (a bare LF stays
 // in the line; DATA bodies go to Messages()), and the event markers below.
-#include "tests/support/ServerScript.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -22,14 +20,15 @@
 #include <thread>
 #include <vector>
 
-class ScriptedServer
-{
-public:
+#include "tests/support/ServerScript.h"
+
+class ScriptedServer {
+ public:
   static constexpr const char* kTlsStarted = "[TLS STARTED]";  // handshake done; TLS from here on
   static constexpr const char* kTlsFailed = "[TLS FAILED]";    // handshake failed; connection closed
   static constexpr const char* kClientClosed = "[CLIENT CLOSED]";
-  static constexpr const char* kTimedOut = "[TIMED OUT]";      // the client kept us waiting too long
-  static constexpr const char* kFailed = "[FAILED]";           // socket or TLS error, or an overlong line
+  static constexpr const char* kTimedOut = "[TIMED OUT]";  // the client kept us waiting too long
+  static constexpr const char* kFailed = "[FAILED]";       // socket or TLS error, or an overlong line
 
   // `timeout` bounds each single read, write and handshake of the server.
   explicit ScriptedServer(ServerScript script, std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -56,7 +55,7 @@ public:
   // run that did not end.
   std::string State() const;
 
-private:
+ private:
   class Recorder;
   void Serve();
 

@@ -1,32 +1,30 @@
 #pragma once
 // Runs a ServerScript on one connection and reports what the client sent.
-#include "tests/support/ServerConnection.h"
-#include "tests/support/ServerScript.h"
-
 #include <cstdint>
 #include <map>
 #include <string>
 
-class SessionRecorder
-{
-public:
+#include "tests/support/ServerConnection.h"
+#include "tests/support/ServerScript.h"
+
+class SessionRecorder {
+ public:
   virtual ~SessionRecorder() = default;
-  virtual void Line(std::string line) = 0;       // a line received, or an event marker
-  virtual void Message(std::string body) = 0;    // a kept DATA body, as on the wire
+  virtual void Line(std::string line) = 0;     // a line received, or an event marker
+  virtual void Message(std::string body) = 0;  // a kept DATA body, as on the wire
   virtual void Discarded(std::uint64_t bytes) = 0;
-  virtual void Problem(std::string text) = 0;    // the client did not follow the script
-  virtual void Doing(std::string step) = 0;      // the step the session is in now
+  virtual void Problem(std::string text) = 0;  // the client did not follow the script
+  virtual void Doing(std::string step) = 0;    // the step the session is in now
 };
 
-class ScriptedSession
-{
-public:
+class ScriptedSession {
+ public:
   ScriptedSession(ServerConnection& connection, SessionRecorder& recorder);
 
   // Runs the steps; false once the connection is over.
   bool Run(const ServerScript& script);
 
-private:
+ private:
   bool RunStep(const ServerScript& script, const ServerScript::Step& step);
   bool Respond(const ServerScript& script);
   bool Answer(const ServerScript& script, const std::string& verb, const std::string& command);

@@ -1,20 +1,19 @@
 #include "tests/support/ServerConnection.h"
 
-#include <openssl/err.h>
-
-#include <cerrno>
-#include <stdexcept>
 #include <fcntl.h>
+#include <openssl/err.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
 
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
 
-std::string OpenSslErrors()
-{
+std::string OpenSslErrors() {
   std::string text;
   while (unsigned long code = ERR_get_error()) {
     char line[256];
@@ -28,53 +27,37 @@ std::string OpenSslErrors()
 }  // namespace
 
 ServerConnection::ServerConnection(int socket, int stopFd, std::chrono::milliseconds timeout)
-    : socket_(socket), stopFd_(stopFd), timeout_(timeout)
-{
+    : socket_(socket), stopFd_(stopFd), timeout_(timeout) {
   fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
 }
 
 ServerConnection::~ServerConnection() { Close(); }
 
-ServerConnection::Result ServerConnection::Wait(short events, Clock::time_point deadline)
-{
+ServerConnection::Result ServerConnection::Wait(short events, Clock::time_point deadline) {
   for (;;) {
     pollfd fds[2] = {{socket_, events, 0}, {stopFd_, POLLIN, 0}};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0)
-      return Result::TimedOut;
+    if (left.count() <= 0) return Result::TimedOut;
     const int ready = poll(fds, 2, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR)
-      continue;
-    if (ready < 0)
-      return Result::Failed;
-    if (fds[1].revents)
-      return Result::Stopped;
-    if (fds[0].revents)
-      return Result::Ok;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return Result::Failed;
+    if (fds[1].revents) return Result::Stopped;
+    if (fds[0].revents) return Result::Ok;
   }
 }
 
-ServerConnection::Result ServerConnection::AfterSslCall(int returned, Clock::time_point deadline)
-{
+ServerConnection::Result ServerConnection::AfterSslCall(int returned, Clock::time_point deadline) {
   switch (SSL_get_error(ssl_, returned)) {
-  case SSL_ERROR_WANT_READ:
-    return Wait(POLLIN, deadline);
-  case SSL_ERROR_WANT_WRITE:
-    return Wait(POLLOUT, deadline);
-  case SSL_ERROR_ZERO_RETURN:
-    return Result::Closed;
-  case SSL_ERROR_SYSCALL:
-    ERR_clear_error();
-    return Result::Closed;
-  default:
-    return Result::Failed;
+    case SSL_ERROR_WANT_READ: return Wait(POLLIN, deadline);
+    case SSL_ERROR_WANT_WRITE: return Wait(POLLOUT, deadline);
+    case SSL_ERROR_ZERO_RETURN: return Result::Closed;
+    case SSL_ERROR_SYSCALL: ERR_clear_error(); return Result::Closed;
+    default: return Result::Failed;
   }
 }
 
-ServerConnection::Result ServerConnection::Fill()
-{
-  if (!IsOpen())
-    return Result::Closed;
+ServerConnection::Result ServerConnection::Fill() {
+  if (!IsOpen()) return Result::Closed;
   const auto deadline = Clock::now() + timeout_;
   const std::size_t old = buffer_.size();
   buffer_.resize(old + kChunk);
@@ -98,15 +81,13 @@ ServerConnection::Result ServerConnection::Fill()
       else
         result = Wait(POLLIN, deadline);
     }
-    if (result != Result::Ok)
-      break;
+    if (result != Result::Ok) break;
   }
   buffer_.resize(old);
   return result;
 }
 
-ServerConnection::Result ServerConnection::ReadLine(std::string& line, std::size_t maxLength)
-{
+ServerConnection::Result ServerConnection::ReadLine(std::string& line, std::size_t maxLength) {
   std::size_t searched = 0;
   for (;;) {
     const std::size_t end = buffer_.find("\r\n", searched);
@@ -115,18 +96,14 @@ ServerConnection::Result ServerConnection::ReadLine(std::string& line, std::size
       buffer_.erase(0, end + 2);
       return Result::Ok;
     }
-    if (buffer_.size() > maxLength + 1)
-      return Result::Failed;
+    if (buffer_.size() > maxLength + 1) return Result::Failed;
     searched = buffer_.empty() ? 0 : buffer_.size() - 1;
-    if (const Result result = Fill(); result != Result::Ok)
-      return result;
+    if (const Result result = Fill(); result != Result::Ok) return result;
   }
 }
 
-ServerConnection::Result ServerConnection::Write(std::string_view bytes)
-{
-  if (!IsOpen())
-    return Result::Closed;
+ServerConnection::Result ServerConnection::Write(std::string_view bytes) {
+  if (!IsOpen()) return Result::Closed;
   const auto deadline = Clock::now() + timeout_;
   while (!bytes.empty()) {
     Result result;
@@ -145,14 +122,12 @@ ServerConnection::Result ServerConnection::Write(std::string_view bytes)
       }
       result = errno == EAGAIN || errno == EINTR ? Wait(POLLOUT, deadline) : Result::Closed;
     }
-    if (result != Result::Ok)
-      return result;
+    if (result != Result::Ok) return result;
   }
   return Result::Ok;
 }
 
-ServerConnection::Result ServerConnection::StartTls(const TestCertificate& certificate, std::string& error)
-{
+ServerConnection::Result ServerConnection::StartTls(const TestCertificate& certificate, std::string& error) {
   ERR_clear_error();
   context_ = SSL_CTX_new(TLS_server_method());
   // A client that drops the TCP connection without close_notify counts as closed.
@@ -168,8 +143,7 @@ ServerConnection::Result ServerConnection::StartTls(const TestCertificate& certi
   const auto deadline = Clock::now() + timeout_;
   for (;;) {
     const int done = SSL_accept(ssl_);
-    if (done == 1)
-      return Result::Ok;
+    if (done == 1) return Result::Ok;
     const Result result = AfterSslCall(done, deadline);
     if (result != Result::Ok) {
       error = OpenSslErrors();
@@ -179,35 +153,28 @@ ServerConnection::Result ServerConnection::StartTls(const TestCertificate& certi
   }
 }
 
-void ServerConnection::FreeTls()
-{
+void ServerConnection::FreeTls() {
   SSL_free(ssl_);
   SSL_CTX_free(context_);
   ssl_ = nullptr;
   context_ = nullptr;
 }
 
-ServerConnection::Result ServerConnection::Stall(std::chrono::milliseconds duration)
-{
+ServerConnection::Result ServerConnection::Stall(std::chrono::milliseconds duration) {
   const Result result = Wait(POLLRDHUP, Clock::now() + duration);
   return result == Result::Ok ? Result::Closed : result == Result::TimedOut ? Result::Ok : result;
 }
 
-void ServerConnection::Close()
-{
-  if (!IsOpen())
-    return;
-  if (ssl_)
-    SSL_shutdown(ssl_);  // one attempt at close_notify; the socket is non-blocking
+void ServerConnection::Close() {
+  if (!IsOpen()) return;
+  if (ssl_) SSL_shutdown(ssl_);  // one attempt at close_notify; the socket is non-blocking
   FreeTls();
   close(socket_);
   socket_ = -1;
 }
 
-void ServerConnection::Reset()
-{
-  if (!IsOpen())
-    return;
+void ServerConnection::Reset() {
+  if (!IsOpen()) return;
   const linger abort{1, 0};
   setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   FreeTls();

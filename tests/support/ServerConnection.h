@@ -1,25 +1,23 @@
 #pragma once
 // One accepted connection of a test server: buffered reading, writing and an optional
 // TLS server side, where every wait ends on its deadline or when the server stops.
-#include "tests/support/TestPki.h"
+#include <openssl/ssl.h>
 
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include <openssl/ssl.h>
+#include "tests/support/TestPki.h"
 
-class ServerConnection
-{
-public:
-  enum class Result
-  {
+class ServerConnection {
+ public:
+  enum class Result {
     Ok,
-    Closed,    // the client closed or reset the connection
+    Closed,  // the client closed or reset the connection
     TimedOut,
-    Stopped,   // the server is shutting down
-    Failed,    // TLS or socket error other than a close
+    Stopped,  // the server is shutting down
+    Failed,   // TLS or socket error other than a close
   };
 
   // Takes the socket; waits give up after `timeout` and whenever `stopFd` turns readable.
@@ -47,7 +45,7 @@ public:
   void Reset();
   bool IsOpen() const { return socket_ >= 0; }
 
-private:
+ private:
   using Clock = std::chrono::steady_clock;
   Result Wait(short events, Clock::time_point deadline);
   // Continues an SSL call that wants to read or write; Ok means "try again".

@@ -13,8 +13,6 @@
 //       .On("RCPT", 2, ServerScript().Send("550 5.1.1 No such user"));
 //
 // When the steps are done the server closes the connection (as Close()).
-#include "tests/support/TestPki.h"
-
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -22,9 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/TestPki.h"
+
 // The faults that can be put at any point of a dialogue (see ServerScript::Inject).
-enum class ServerFault
-{
+enum class ServerFault {
   Close,     // close the connection in order (TLS close_notify first when TLS is on)
   Reset,     // reset the TCP connection (SO_LINGER 0)
   Stall,     // say nothing until the client gives up (or the stall time ends)
@@ -32,22 +31,32 @@ enum class ServerFault
   HugeLine,  // send a 1 MiB reply line, then stall
 };
 
-class ServerScript
-{
-public:
-  enum class Kind
-  {
-    Send, SendRaw, Expect, ExpectPrefix, ReceiveData, ReadSome, StartTls,
-    Close, Reset, Stall, SendGarbage, SendLongLine, Respond, Drip, AnswerEveryLine,
+class ServerScript {
+ public:
+  enum class Kind {
+    Send,
+    SendRaw,
+    Expect,
+    ExpectPrefix,
+    ReceiveData,
+    ReadSome,
+    StartTls,
+    Close,
+    Reset,
+    Stall,
+    SendGarbage,
+    SendLongLine,
+    Respond,
+    Drip,
+    AnswerEveryLine,
   };
-  struct Step
-  {
+  struct Step {
     Kind kind;
-    std::string text;              // Send, SendRaw, Expect, ExpectPrefix, SendLongLine (prefix),
-                                   // Drip (unit), AnswerEveryLine (reply)
-    std::size_t size = 0;          // ReadSome, SendLongLine
+    std::string text;                       // Send, SendRaw, Expect, ExpectPrefix, SendLongLine (prefix),
+                                            // Drip (unit), AnswerEveryLine (reply)
+    std::size_t size = 0;                   // ReadSome, SendLongLine
     std::chrono::milliseconds duration{0};  // Stall; Drip (pause between units)
-    TestCertificate certificate;   // StartTls; empty: the test PKI's server certificate
+    TestCertificate certificate;            // StartTls; empty: the test PKI's server certificate
   };
 
   // CRAM-MD5 challenge of the willing server, before base64.
@@ -113,9 +122,9 @@ public:
   // The steps replacing the answer to this use of the verb, or nullptr.
   const ServerScript* Override(const std::string& verb, int occurrence) const;
 
-private:
-  ServerScript& Add(Kind kind, std::string text = {}, std::size_t size = 0,
-                    std::chrono::milliseconds duration = {}, TestCertificate certificate = {});
+ private:
+  ServerScript& Add(Kind kind, std::string text = {}, std::size_t size = 0, std::chrono::milliseconds duration = {},
+                    TestCertificate certificate = {});
 
   std::vector<Step> steps_;
   std::map<std::pair<std::string, int>, ServerScript> overrides_;  // occurrence 0: every use

@@ -1,7 +1,5 @@
 #include "tests/support/TestPki.h"
 
-#include "tests/support/TestPeerFiles.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -12,10 +10,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/TestPeerFiles.h"
+
 namespace fs = std::filesystem;
 
-const TestPki& TestPki::Get()
-{
+const TestPki& TestPki::Get() {
   static const TestPki pki;
   return pki;
 }
@@ -23,19 +22,17 @@ const TestPki& TestPki::Get()
 // One set of certificates serves every test process of a build: CTest runs each test in
 // a process of its own, and making the set costs about a second. The first process makes
 // it under a lock; the others wait for it and then find it complete.
-TestPki::TestPki()
-{
+TestPki::TestPki() {
   const fs::path base = fs::path(VQ_BINARY_DIR) / "test-pki";
   fs::create_directories(base);
   dir_ = (base / "pki").string();
 
   const std::string lockPath = (base / "lock").string();
   int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
-    throw std::runtime_error("TestPki: cannot lock " + lockPath);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("TestPki: cannot lock " + lockPath);
   const std::string log = (base / "make.log").string();
-  const std::string command = "'" + (TestServersDir() / "make_test_pki.sh").string() + "' '" + dir_ +
-                              "' >'" + log + "' 2>&1";
+  const std::string command =
+      "'" + (TestServersDir() / "make_test_pki.sh").string() + "' '" + dir_ + "' >'" + log + "' 2>&1";
   const int status = std::system(command.c_str());
   ::close(lock);
   if (status != 0) {
@@ -48,8 +45,7 @@ TestPki::TestPki()
 
 TestPki::~TestPki() = default;
 
-TestCertificate TestPki::Named(const char* name) const
-{
+TestCertificate TestPki::Named(const char* name) const {
   return {dir_ + "/" + name + ".crt", dir_ + "/" + name + ".key"};
 }
 
@@ -61,7 +57,4 @@ TestCertificate TestPki::Expired() const { return Named("expired"); }
 TestCertificate TestPki::OtherName() const { return Named("othername"); }
 TestCertificate TestPki::CommonNameOnly() const { return Named("commonname"); }
 
-void TestPki::TrustInEnvironment() const
-{
-  setenv("SSL_CERT_FILE", CaCertFile().c_str(), 1);
-}
+void TestPki::TrustInEnvironment() const { setenv("SSL_CERT_FILE", CaCertFile().c_str(), 1); }

@@ -11,24 +11,22 @@
 // has the subject common name "localhost" and no subjectAltName at all.
 #include <string>
 
-struct TestCertificate
-{
+struct TestCertificate {
   std::string certFile;  // PEM certificate
   std::string keyFile;   // PEM private key, unencrypted
 };
 
-class TestPki
-{
-public:
+class TestPki {
+ public:
   static const TestPki& Get();
 
   const std::string& Dir() const { return dir_; }
-  std::string CaCertFile() const;    // the test CA alone: also the bundle for SSL_CERT_FILE
+  std::string CaCertFile() const;  // the test CA alone: also the bundle for SSL_CERT_FILE
   std::string CaKeyFile() const;
-  TestCertificate Server() const;     // signed by the CA, valid now
-  TestCertificate SelfSigned() const; // not signed by the CA
-  TestCertificate Expired() const;    // signed by the CA, valid only during 2020
-  TestCertificate OtherName() const;  // signed by the CA, valid now, wrong name
+  TestCertificate Server() const;          // signed by the CA, valid now
+  TestCertificate SelfSigned() const;      // not signed by the CA
+  TestCertificate Expired() const;         // signed by the CA, valid only during 2020
+  TestCertificate OtherName() const;       // signed by the CA, valid now, wrong name
   TestCertificate CommonNameOnly() const;  // signed by the CA, valid now, name only in the subject
 
   // Sets SSL_CERT_FILE to the CA so that OpenSSL's default verify paths trust it
@@ -39,7 +37,7 @@ public:
   TestPki& operator=(const TestPki&) = delete;
   ~TestPki();
 
-private:
+ private:
   TestPki();
   TestCertificate Named(const char* name) const;
 

@@ -1,7 +1,6 @@
 #include "tests/support/TestServerAccount.h"
 
-void ConfigureForTestServer(TVqSMTP& smtp, TLoginHelpers& logins, const SmtpTestServer& server, int timeoutMs)
-{
+void ConfigureForTestServer(TVqSMTP& smtp, TLoginHelpers& logins, const SmtpTestServer& server, int timeoutMs) {
   const TMailAccount account{.SMTPServer = "localhost",
                              .SMTPPort = server.Port(),
                              .SMTPAuth = satDefault,

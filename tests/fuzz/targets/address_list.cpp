@@ -8,8 +8,8 @@
 namespace {
 
 bool IsAtom(char c) {
-  return std::string_view("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890!#$%&'*+-/=?_`{}|~")
-             .find(c) != std::string_view::npos;
+  return std::string_view("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890!#$%&'*+-/=?_`{}|~").find(c) !=
+         std::string_view::npos;
 }
 
 // "local@domain" of atoms separated by single full stops: the form a user types.
@@ -28,9 +28,8 @@ bool PlainAddress(std::string_view address) {
 bool PlainName(std::string_view name) {
   if (name.empty()) return true;
   if (name.front() == ' ' || name.back() == ' ' || name.find("  ") != name.npos) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return c >= ' ' && c <= '~' && c != '"' && c != '\\' && c != '(' && c != ')';
-  });
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\' && c != '(' && c != ')'; });
 }
 
 std::string Lower(std::string text) {

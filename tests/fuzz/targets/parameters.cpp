@@ -1,13 +1,14 @@
+#include "app/Parameters.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "accounts/Account.h"
-#include "app/Parameters.h"
-#include "run/RunState.h"
 #include "platform/AsciiText.h"
 #include "platform/VqStream.h"
+#include "run/RunState.h"
 #include "tests/fuzz/FuzzTarget.h"
 #include "tests/support/RecordingFrontEnd.h"
 #include "tests/support/RunVelquint.h"
@@ -70,10 +71,9 @@ VQ_FUZZ_TARGET(parameters) {
   FUZZ_CHECK(ui.boxes.empty());
   FUZZ_CHECK(MailRequest.accountIndex >= -1 && MailRequest.accountIndex < static_cast<int>(AccountTable.size()));
   if (usable && RunFlags.batchMode) FUZZ_CHECK(MailRequest.accountIndex >= 0);
-  FUZZ_CHECK(std::is_sorted(MailRequest.attachments.begin(), MailRequest.attachments.end(),
-                            [](const std::string& a, const std::string& b) {
-                              return UpperCaseAscii(a) < UpperCaseAscii(b);
-                            }));
+  FUZZ_CHECK(
+      std::is_sorted(MailRequest.attachments.begin(), MailRequest.attachments.end(),
+                     [](const std::string& a, const std::string& b) { return UpperCaseAscii(a) < UpperCaseAscii(b); }));
   FUZZ_CHECK(MailRequest.subject.find('"') == std::string::npos);
 
   SetUI(nullptr);

@@ -1,14 +1,14 @@
 // Window and box titles as a real X server holds them: exactly the program's texts, with
 // nothing added by the toolkit. The program starts its own Xvfb; the tests skip only when
 // Xvfb is not installed.
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,15 +18,15 @@
 #include <string>
 #include <thread>
 
-#include "run/RunState.h"
-#include "platform/ProgramPaths.h"
-#include "platform/UserInterface.h"
 #include "gui/MessageBoxes.h"
 #include "gui/QtFrontEnd.h"
+#include "gui/unitAccounts.h"
 #include "gui/unitHelp.h"
 #include "gui/unitMain.h"
 #include "gui/unitProcess.h"
-#include "gui/unitAccounts.h"
+#include "platform/ProgramPaths.h"
+#include "platform/UserInterface.h"
+#include "run/RunState.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ bool xvfbInstalled = false;
 // read by xprop. Pending events are processed until the toolkit's requests have reached
 // the server and the property is there.
 std::string XTitle(QWidget& window) {
-  const std::string command = "LC_ALL=C.UTF-8 xprop -id " + std::to_string(window.winId()) +
-                              " -notype _NET_WM_NAME WM_NAME 2>&1";
+  const std::string command =
+      "LC_ALL=C.UTF-8 xprop -id " + std::to_string(window.winId()) + " -notype _NET_WM_NAME WM_NAME 2>&1";
   std::string last;
   for (int attempt = 0; attempt < 3000; ++attempt) {
     QCoreApplication::processEvents();

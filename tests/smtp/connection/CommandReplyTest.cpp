@@ -56,7 +56,9 @@ TEST(CommandReply, WithoutHandlerNotConnected) {
 TEST(WorkEvents, HandlerCountsReachTheConnectionOnlyInsideAPhase) {
   Connection c;
   std::vector<std::string> events;
-  c.connection.OnWorkBegin = [&](TVqComponent*, TWorkMode, int64_t max) { events.push_back("begin " + std::to_string(max)); };
+  c.connection.OnWorkBegin = [&](TVqComponent*, TWorkMode, int64_t max) {
+    events.push_back("begin " + std::to_string(max));
+  };
   c.connection.OnWork = [&](TVqComponent*, TWorkMode, int64_t position) { events.push_back(std::to_string(position)); };
   c.connection.OnWorkEnd = [&](TVqComponent*, TWorkMode) { events.push_back("end"); };
 

@@ -15,10 +15,7 @@ struct LineCase {
 
 TEST(LineReading, TerminatorsAreRemovedAndOneCrOnly) {
   const LineCase cases[] = {
-      {"250 OK\r\n", "250 OK"},
-      {"250 OK\n", "250 OK"},
-      {"250 OK\r\r\n", "250 OK\r"},
-      {"\r\n", ""},
+      {"250 OK\r\n", "250 OK"},     {"250 OK\n", "250 OK"}, {"250 OK\r\r\n", "250 OK\r"}, {"\r\n", ""},
       {"caf\xC3\xA9\r\n", "caf??"},  // bytes above 127 arrive as '?'
   };
   for (const LineCase& c : cases) {

@@ -36,9 +36,7 @@ class TSocketPairHandler : public TVqIOHandler {
     return ::poll(&p, 1, timeoutMs) > 0;
   }
   int RawReceive(char* buffer, int size) override { return static_cast<int>(::recv(fd_, buffer, size, 0)); }
-  int RawSend(const char* data, int size) override {
-    return static_cast<int>(::send(fd_, data, size, MSG_NOSIGNAL));
-  }
+  int RawSend(const char* data, int size) override { return static_cast<int>(::send(fd_, data, size, MSG_NOSIGNAL)); }
   int CheckForError(int) override {
     switch (errno) {
       case EPIPE: return 10058;

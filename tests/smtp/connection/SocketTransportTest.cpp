@@ -137,8 +137,8 @@ TEST(SocketTransport, BindsToTheGivenAddressAndPortOrFails) {
     uint16_t port, portMin, portMax;
     bool bound;
   };
-  for (const Case& c : {Case{kFree, 0, 0, true}, Case{0, kFree, kFree, true}, Case{taken, 0, 0, false},
-                        Case{0, taken, taken, false}}) {
+  for (const Case& c :
+       {Case{kFree, 0, 0, true}, Case{0, kFree, kFree, true}, Case{taken, 0, 0, false}, Case{0, taken, taken, false}}) {
     const uint16_t free = UnusedPort();
     auto port = [&](uint16_t value) { return value == kFree ? free : value; };
     Handler handler("127.0.0.1", listener.Port());

@@ -17,9 +17,9 @@
 
 #include "smtp/connection/VqSSLErrors.h"
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
+#include "tests/smtp/connection/LocalListener.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestPki.h"
-#include "tests/smtp/connection/LocalListener.h"
 
 namespace {
 

@@ -12,7 +12,9 @@ namespace {
 
 TEST(Writing, TextIsSentSevenBit) {
   TSocketPairHandler handler;
-  handler.WriteLine("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");  // "Grüße €"
+  handler.WriteLine(
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x82\xAC");  // "Grüße €"
   EXPECT_EQ(handler.PeerReceiveAll(), "Gr??e ?\r\n");
 }
 
@@ -21,11 +23,7 @@ TEST(Writing, DataLinesDoubleOnlyALeadingDot) {
     const char* line;
     const char* wire;
   } cases[] = {
-      {".", "..\r\n"},
-      {".hidden", "..hidden\r\n"},
-      {"a.b", "a.b\r\n"},
-      {"end.", "end.\r\n"},
-      {"", "\r\n"},
+      {".", "..\r\n"}, {".hidden", "..hidden\r\n"}, {"a.b", "a.b\r\n"}, {"end.", "end.\r\n"}, {"", "\r\n"},
   };
   for (const auto& c : cases) {
     TSocketPairHandler handler;
