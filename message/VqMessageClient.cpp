@@ -11,8 +11,6 @@
 
 namespace {
 
-// Attachment data leaves in 8 KB batches: one progress step per batch.
-constexpr int32_t kAttachmentBatchBytes = 8192;
 constexpr std::string_view kPreamble = "This is a multi-part message in MIME format";
 
 // Runs the body of a work phase and ends the phase also when it fails.

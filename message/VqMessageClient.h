@@ -17,6 +17,10 @@ class TVqMessageClient : public TVqExplicitTLSClient {
   void WriteMessage(TVqMessage& message, bool headersOnly = false);
 
  protected:
+  // Attachment data leaves in batches of this size, one progress step each; other bulk
+  // writes use it too, so that their progress steps match.
+  static constexpr int32_t kAttachmentBatchBytes = 8192;
+
   void WriteHeader(TVqMessage& message);
   void WriteBody(TVqMessage& message);
 

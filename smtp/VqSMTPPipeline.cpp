@@ -7,9 +7,6 @@
 
 namespace {
 
-// As large as the portions in which attachment data leaves, so that their progress steps stay the same.
-constexpr int32_t kBodyPortionBytes = 8192;
-
 TVqMailResult ResultOfCode(int code) {
   if (code >= 200 && code < 300) return TVqMailResult::Sent;
   if (code >= 400 && code < 500) return TVqMailResult::TemporaryFailure;
@@ -176,7 +173,7 @@ TVqMailOutcome TVqSMTPBulk::SendMail(TVqMessage& message, const TVqEnvelope& env
     // The body leaves in portions rather than line by line (one TLS record and one send
     // each), and its last portion shares a write with the final "." and the next commands.
     const bool chain = next && Pipelining();
-    IOHandler()->BeginWriteBatch(kBodyPortionBytes);
+    IOHandler()->BeginWriteBatch(kAttachmentBatchBytes);
     try {
       WriteMessage(message);
       endWritten = outcome.EndSent = true;  // from here on the server may have the whole mail
