@@ -11,6 +11,11 @@ namespace {
 constexpr const char* kOlderKeys[] = {
     "/A:", "/S:", "/M:", "/T:", "/C:", "/B:", "/D:", "/Y:", "/P:", "/ONEMAILPERRECEIPT", "/SILENT", "/LOG"};
 
+// The keys of the delivery settings that take a value. A line that begins with one of them
+// is that parameter only: its value (a path like /var/log/…) may hold an older key.
+constexpr const char* kDeliveryKeysWithValue[] = {
+    "/MAILSPERCONNECTION:", "/MAILSPERMINUTE:", "/RETRYCOUNT:", "/FAILEDLIST:"};
+
 bool StartsWith(const std::string& upper, const std::string& key) { return upper.compare(0, key.size(), key) == 0; }
 
 std::string ReadCount(const std::string& key, const std::string& value, int32_t& target) {
@@ -25,16 +30,27 @@ std::string ReadCount(const std::string& key, const std::string& value, int32_t&
 
 }  // namespace
 
+bool IsDeliveryParameterLine(const std::string& upperLine) {
+  for (const char* key : kDeliveryKeysWithValue)
+    if (StartsWith(upperLine, key)) return true;
+  return upperLine == "/PIPELINING";
+}
+
 bool HoldsOlderParameterKey(const std::string& upperLine) {
+  if (IsDeliveryParameterLine(upperLine)) return false;
   for (const char* key : kOlderKeys) {
     if (upperLine.find(key) != std::string::npos) return true;
   }
   return false;
 }
 
+bool HasOlderKey(const std::string& parameter, const char* key) {
+  return !IsDeliveryParameterLine(UpperCaseAscii(TrimText(parameter))) && ContainsTextAscii(parameter, key);
+}
+
 std::string ApplyDeliveryParameter(const std::string& trimmedLine) {
   const std::string upper = UpperCaseAscii(trimmedLine);
-  if (HoldsOlderParameterKey(upper)) return {};
+  if (!IsDeliveryParameterLine(upper)) return {};
   auto valueAfter = [&](const std::string& key) { return trimmedLine.substr(key.size()); };
 
   if (upper == "/PIPELINING") {

@@ -69,6 +69,10 @@ std::string RecipientLineProblem(TVqEMailAddressList& parsed, std::string_view l
 // One line of the parameter list; false after a failure was shown.
 bool ApplyLine(const std::string& line) {
   const std::string upper = UpperCaseAscii(line);
+  if (IsDeliveryParameterLine(upper)) {
+    const std::string problem = ApplyDeliveryParameter(line);
+    return problem.empty() || Complain(problem);
+  }
   const std::string value = ValueOf(line);
   auto has = [&](const char* key) { return upper.find(key) != std::string::npos; };
 
@@ -105,7 +109,6 @@ bool ApplyLine(const std::string& line) {
     }
   }
   if (has("/ONEMAILPERRECEIPT")) MailRequest.oneMailPerRecipient = true;
-  if (const std::string problem = ApplyDeliveryParameter(line); !problem.empty()) return Complain(problem);
   return true;
 }
 
@@ -114,7 +117,7 @@ bool ReadParameterList(const std::vector<std::string>& parameters) {
   const std::vector<std::string>* list = &parameters;
   std::vector<std::string> fileLines;
   for (const std::string& parameter : parameters) {
-    if (!ContainsTextAscii(parameter, "/P:")) continue;
+    if (!HasOlderKey(parameter, "/P:")) continue;
     const std::string path = ValueOf(parameter);
     if (!FileExists(path)) return Complain("Die angegebene Parameter-Datei \"" + path + "\" wurde nicht gefunden.");
     fileLines = ReadTextFileLines(path);
@@ -199,7 +202,7 @@ bool ReadParameters(const std::vector<std::string>& parameters) {
   requiredCount = 0;
   RunFlags.silent = false;
   for (const std::string& parameter : parameters) {
-    if (ContainsTextAscii(parameter, "/SILENT")) RunFlags.silent = true;
+    if (HasOlderKey(parameter, "/SILENT")) RunFlags.silent = true;
   }
 
   try {

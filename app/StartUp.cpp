@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "accounts/AccountStore.h"
+#include "app/DeliveryParameters.h"
 #include "app/GuiModule.h"
 #include "app/OAuthLogin.h"
 #include "app/Parameters.h"
@@ -10,6 +11,7 @@
 #include "platform/FileUtils.h"
 #include "platform/IniProfile.h"
 #include "platform/ProgramPaths.h"
+#include "platform/TerminationSignal.h"
 #include "platform/Version.h"
 #include "run/LogFile.h"
 #include "run/RunState.h"
@@ -57,6 +59,7 @@ int RunModes(TFrontEnd& frontEnd, const std::vector<std::string>& parameters) {
   if (WantsOAuthLogin(parameters)) return RunOAuthLogin(parameters);
   if (!StartUp(frontEnd, parameters)) return 1;
   if (RunFlags.batchMode) {
+    CatchTerminationSignals();
     DoSending();
     return RunFlags.sentOk ? 0 : 1;
   }
@@ -81,7 +84,7 @@ bool StartUp(TFrontEnd& frontEnd, const std::vector<std::string>& parameters) {
   frontEnd.SetTitles("Velquint", "Velquint - " + versionText);
   ClearRequest();
   for (const std::string& parameter : parameters) {
-    if (ContainsTextAscii(parameter, "/LOG")) RunFlags.logEnabled = true;
+    if (HasOlderKey(parameter, "/LOG")) RunFlags.logEnabled = true;
     MailRequest.log = RunFlags.logEnabled;
   }
 

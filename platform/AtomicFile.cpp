@@ -107,3 +107,16 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, unsign
   }
   SyncDirectory(DirectoryOf(target));
 }
+
+std::string AtomicWriteProblem(const std::string& path) {
+  const std::string target = ResolveLink(path);
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "der Pfad ist ein Ordner";
+  const std::string directory = DirectoryOf(target);
+  if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return "der Ordner \"" + directory + "\" existiert nicht";
+  // The save writes a new file beside the old one and renames it over.
+  if (::access(directory.c_str(), W_OK | X_OK) != 0)
+    return "im Ordner \"" + directory + "\" darf nicht geschrieben werden";
+  return {};
+}

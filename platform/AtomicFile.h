@@ -9,3 +9,7 @@
 // earlier saves of the same file left behind when killed (at least ten minutes unchanged)
 // are removed first.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned permissions);
+
+// Why a save of the file cannot succeed, in German (the folder is missing or not writable,
+// the path names a folder); empty when it may be tried. Changes nothing on disk.
+std::string AtomicWriteProblem(const std::string& path);

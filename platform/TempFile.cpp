@@ -37,3 +37,5 @@ std::string MakeTempFileName() {
   }
   return "";
 }
+
+void RemoveTempFile(const std::string& path) { ::unlink(path.c_str()); }

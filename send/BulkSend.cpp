@@ -65,13 +65,14 @@ class TBulkRun {
         limiter_(settings.mailsPerMinute),
         retry_(settings.retryCount, settings.retryPauseSeconds) {}
 
-  // One address; false when it did not get the mail.
+  // One address; false when it did not get the mail. Never raises.
   bool Send(const std::string& address, const std::string* nextAddress);
   void Close() {
     if (smtp_.ConnectionOpen()) smtp_.QuitAndClose(true);
   }
 
  private:
+  bool Deliver(const std::string& address, const std::string* nextAddress);
   // reused: whether the mail went over a connection kept from an earlier mail.
   TVqMailOutcome Attempt(const TVqEnvelope& envelope, const TVqEnvelope* next, bool& reused);
   bool OpenConnection(TVqMailOutcome& outcome);
@@ -144,6 +145,19 @@ TVqMailOutcome TBulkRun::Attempt(const TVqEnvelope& envelope, const TVqEnvelope*
 }
 
 bool TBulkRun::Send(const std::string& address, const std::string* nextAddress) {
+  try {
+    return Deliver(address, nextAddress);
+  } catch (const std::exception& e) {
+    // Whatever keeps this mail from going out (a secret that cannot be fetched, a
+    // connection that fails in an unforeseen way) fails this recipient, not the run.
+    Close();
+    steps_.reportFailure(e.what());
+    report_.Failed(address);
+    return false;
+  }
+}
+
+bool TBulkRun::Deliver(const std::string& address, const std::string* nextAddress) {
   if (!steps_.compose(address.empty() ? nullptr : &address)) {
     report_.Failed(address);
     return false;

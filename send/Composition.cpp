@@ -57,7 +57,8 @@ class TByteCounter final : public TVqStream {
 // Writes the message once to learn its size. Failures only leave the size smaller or 0;
 // the same failure shows again when the message is sent. Only the log ever points at the
 // temporary file, so without logging the bytes are just counted: a large attachment is
-// not written to disk a second time.
+// not written to disk a second time. With logging the copy goes as soon as it is measured:
+// kept, every mail of every run would stay on disk in full.
 void MeasureMessage(TVqMessage& message) {
   if (!RunFlags.logEnabled) {
     TByteCounter counter;
@@ -80,6 +81,7 @@ void MeasureMessage(TVqMessage& message) {
     return;
   }
   mailSize = FileSizeOf(path);
+  RemoveTempFile(path);
   LogLine("   EmailMessage als temp. Datei gespeichert in:\"" + path + "\"");
   LogLine("   Mailsize:" + std::to_string(mailSize));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The clock of a per-recipient run and its waits (rate limit, pause before a retry). The
 // real one sleeps in short steps while the windows stay responsive and ends the wait
-// early when the user cancels; tests put in one that only records the waits.
+// early when the user cancels or a termination signal comes; tests put in one that only records the waits.
 #include <chrono>
 
 class TDeliveryWaiter {
@@ -20,7 +20,8 @@ class TUserWaiter : public TDeliveryWaiter {
   Clock::time_point Now() override { return Clock::now(); }
   bool WaitUntil(Clock::time_point when) override;
   void Cancel() override { cancelled_ = true; }
-  bool Cancelled() const override { return cancelled_; }
+  // Cancelled by the user, or asked to end by SIGINT or SIGTERM.
+  bool Cancelled() const override;
 
  private:
   bool cancelled_ = false;

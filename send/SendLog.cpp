@@ -18,9 +18,12 @@ void LogLine(const std::string& text) {
 
 void BeginRunLog() { runLogError = 0; }
 
-std::string RunLogFailure() {
+std::string RunLogFailure(bool mailsAttempted) {
   if (runLogError == 0) return {};
-  return "Die Protokolldatei \"" + LogFilePath() + "\" konnte nicht geschrieben werden: " + std::strerror(runLogError) +
-         ".\rDas Protokoll dieses Versands ist deshalb unvollständig; auf das Versenden der Emails hat das "
-         "keinen Einfluss. Bitte freien Speicherplatz und Schreibrechte prüfen.";
+  const std::string failure = "Die Protokolldatei \"" + LogFilePath() +
+                              "\" konnte nicht geschrieben werden: " + std::strerror(runLogError) + ".\r";
+  const std::string what = mailsAttempted ? "Das Protokoll dieses Versands ist deshalb unvollständig; auf das "
+                                            "Versenden der Emails hat das keinen Einfluss."
+                                          : "Ohne das verlangte Protokoll wurde keine Email gesendet.";
+  return failure + what + " Bitte freien Speicherplatz und Schreibrechte prüfen.";
 }

@@ -1,13 +1,15 @@
 #pragma once
 #include <string>
 
-// A line of the send run's trace, written only while logging is on. The trace never decides
-// a mail's fate: a line that cannot be written ends the trace for the rest of the send run,
-// and the failure is reported on its own when the run is over.
+// A line of the send run's trace, written only while logging is on. Once a mail may have
+// gone out the trace never decides a mail's fate: a line that cannot be written ends the
+// trace for the rest of the send run, and the failure is reported on its own when the run
+// is over. A trace that fails before the first mail stops the run (see RunLogFailure).
 void LogLine(const std::string& text);
 
 // Starts a send run's trace afresh; a failure of an earlier run is forgotten.
 void BeginRunLog();
 // The German message about the first line of this run that could not be written, naming
-// the log file and the cause; empty when every line was written.
-std::string RunLogFailure();
+// the log file and the cause; empty when every line was written. mailsAttempted tells
+// whether the run went on to send (the usual case) or stopped before its first mail.
+std::string RunLogFailure(bool mailsAttempted = true);

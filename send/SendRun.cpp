@@ -4,7 +4,9 @@
 #include <exception>
 
 #include "accounts/AccountStore.h"
+#include "platform/AtomicFile.h"
 #include "platform/PrintableText.h"
+#include "platform/TerminationSignal.h"
 #include "platform/UserInterface.h"
 #include "run/RunState.h"
 #include "run/Utilities.h"
@@ -182,8 +184,8 @@ bool SendMail(const std::string* singleAddress) {
 }
 
 // After the run, so that a box never holds up a connection that is open.
-void ReportLogFailure() {
-  std::string message = RunLogFailure();
+void ReportLogFailure(bool mailsAttempted) {
+  std::string message = RunLogFailure(mailsAttempted);
   if (!message.empty() && !RunFlags.silent) ShowMessageBox(message, kCaption);
 }
 
@@ -218,8 +220,31 @@ std::vector<std::string> RecipientList() {
   return list;
 }
 
+void LogTermination() {
+  LogLine(" DoSending (Abbruch durch " + TerminationSignalName() + ": die übrigen Empfänger wurden nicht erreicht)");
+}
+
+// Shown, logged and on stderr: a problem of the run as a whole, not of one mail.
+void ReportRunProblem(const std::string& message) {
+  LogLine(" DoSending (" + message + ")");
+  std::fprintf(stderr, "%s\n", message.c_str());
+  if (!RunFlags.silent) ShowMessageBox(message, kCaption);
+}
+
+// The list of failed recipients is the record of who did not get the mail: a run that
+// could not write it is not started.
+bool FailedListWritable(const std::string& path) {
+  if (path.empty()) return true;
+  const std::string problem = AtomicWriteProblem(path);
+  if (problem.empty()) return true;
+  ReportRunProblem("Die Liste der nicht erreichten Empfänger kann nicht in \"" + path + "\" geschrieben werden: " +
+                   problem + ". Bitte bei /FAILEDLIST: einen Pfad in einem beschreibbaren Ordner angeben.");
+  return false;
+}
+
 // A per-recipient run under the delivery settings; the summary goes to stderr.
 bool RunBulk(const std::vector<std::string>& recipients) {
+  if (!FailedListWritable(DeliverySettings.failedRecipientsFile)) return false;
   TSendComponents& c = Components();
   const TMailAccount* account = nullptr;
   TBulkMailSteps steps;
@@ -247,24 +272,24 @@ bool RunBulk(const std::vector<std::string>& recipients) {
 
   TFailedRecipientsReport report;
   const bool allSent = RunBulkSend(c.SMTP, c.Message, recipients, DeliverySettings, steps, waiter, report);
+  if (TerminationRequested()) LogTermination();
   const std::string summary = report.Summary();
   LogLine(" DoSending (" + summary + ")");
   if (!DeliverySettings.failedRecipientsFile.empty()) {
     try {
       report.WriteFile(DeliverySettings.failedRecipientsFile);
     } catch (const std::exception& e) {
-      const std::string message = "Die Liste der nicht erreichten Empfänger konnte nicht in \"" +
-                                  DeliverySettings.failedRecipientsFile + "\" geschrieben werden: " + e.what();
-      LogLine(" DoSending (" + message + ")");
-      std::fprintf(stderr, "%s\n", message.c_str());
-      if (!RunFlags.silent) ShowMessageBox(message, kCaption);
+      ReportRunProblem("Die Liste der nicht erreichten Empfänger konnte nicht in \"" +
+                       DeliverySettings.failedRecipientsFile + "\" geschrieben werden: " + e.what());
     }
   }
   std::fprintf(stderr, "%s\n", summary.c_str());
   return allSent;
 }
 
-void RunSend() {
+// False when the run stopped before its first mail because the log it was asked for
+// cannot be written.
+bool RunSend() {
   const bool perRecipient = MailRequest.oneMailPerRecipient;
   std::vector<std::string> recipients;
   if (perRecipient) recipients = RecipientList();
@@ -276,6 +301,12 @@ void RunSend() {
   LogLine("Velquint " + versionText + " - Debuglog");
   LogLine(std::string(81, '='));
   LogLine("Starte DoSending");
+  if (!RunLogFailure().empty()) {
+    // Nothing is sent yet: a run asked to leave a trace does not go without one.
+    UserInterface().EndSendRun();
+    RunFlags.sentOk = false;
+    return false;
+  }
 
   bool allSent = true;
   if (perRecipient && DeliverySettings.Active()) {
@@ -284,6 +315,11 @@ void RunSend() {
   } else if (perRecipient) {
     LogLine(" DoSending (OneMailPerReceipt=true)");
     for (const std::string& address : recipients) {
+      if (TerminationRequested()) {
+        LogTermination();
+        allSent = false;
+        break;
+      }
       LogLine(" DoSending (Start OneMailPerReceipt: " + address + ")");
       RunFlags.transferFinished = false;
       bool sent = SendMail(address.empty() ? nullptr : &address);
@@ -301,6 +337,7 @@ void RunSend() {
   LogLine("Ende DoSending");
   // The run counts as sent only when every mail went out.
   RunFlags.sentOk = allSent;
+  return true;
 }
 
 }  // namespace
@@ -314,13 +351,14 @@ void DoSending() {
   if (sendRunActive) return;  // one send run at a time
   sendRunActive = true;
   BeginRunLog();
+  bool mailsAttempted = true;
   try {
-    RunSend();
+    mailsAttempted = RunSend();
   } catch (...) {
     sendRunActive = false;
-    ReportLogFailure();
+    ReportLogFailure(mailsAttempted);
     throw;
   }
   sendRunActive = false;
-  ReportLogFailure();
+  ReportLogFailure(mailsAttempted);
 }

@@ -13,6 +13,20 @@ TVqMailResult ResultOfCode(int code) {
   return TVqMailResult::Refused;
 }
 
+// Whether a reply can answer the command at all: a 354 answers only DATA, and DATA is
+// never answered with 2xx. Any other reply means that the server sent more or fewer lines
+// than it was asked for, so every reply after it belongs to another command.
+bool FitsCommand(const std::string& command, int code) {
+  const int kind = code / 100;
+  if (command == "DATA") return code == 354 || kind == 4 || kind == 5;
+  return kind == 2 || kind == 4 || kind == 5;
+}
+
+[[noreturn]] void RaiseOutOfStep(const std::string& command, const std::string& reply) {
+  throw EVqSMTPRepliesOutOfStep("Die Antworten des Servers passen nicht mehr zu den Befehlen (auf " + command +
+                                " kam \"" + reply + "\"). Die Verbindung wird beendet.");
+}
+
 std::string MailFromCommand(const TVqEnvelope& envelope) { return "MAIL FROM:<" + envelope.reversePath + ">"; }
 std::string RcptCommand(const std::string& address) { return "RCPT TO:<" + address + ">"; }
 
@@ -58,15 +72,22 @@ int TVqSMTPBulk::ReadGroupedReply(const std::string& command) {
   return code;
 }
 
+int TVqSMTPBulk::Exchange(const std::string& command, bool grouped) {
+  const int code = grouped ? ReadGroupedReply(command) : ExecCommand(command);
+  if (!FitsCommand(command, code)) RaiseOutOfStep(command, LastReply().Summary());
+  // After the go-ahead for the body the server waits for it: anything it sent besides is
+  // an answer to no command.
+  if (code == 354 && !IOHandler()->ReceiveBuffer().Empty()) RaiseOutOfStep(command, LastReply().Summary());
+  return code;
+}
+
 void TVqSMTPBulk::Reset() {
   // After a refusal the dialogue is intact; RSET leaves no half transaction behind.
   ExecCommand("RSET", 250);
 }
 
 bool TVqSMTPBulk::ReadEnvelopeReplies(const TVqEnvelope& envelope, bool grouped, TVqMailOutcome& outcome) {
-  auto exchange = [&](const std::string& command) {
-    return grouped ? ReadGroupedReply(command) : ExecCommand(command);
-  };
+  auto exchange = [&](const std::string& command) { return Exchange(command, grouped); };
   auto fail = [&](int code) {
     if (!outcome.reply.empty()) return;
     outcome.result = ResultOfCode(code);
@@ -108,7 +129,8 @@ bool TVqSMTPBulk::ReadEnvelopeReplies(const TVqEnvelope& envelope, bool grouped,
   // DATA was accepted although nothing may follow (sender or every recipient refused): a
   // lone "." ends the empty transaction, which the server refuses for want of recipients.
   IOHandler()->WriteLine(".");
-  ReadReply();
+  const int endCode = ReadReply();
+  if (!FitsCommand(".", endCode)) RaiseOutOfStep(".", LastReply().Summary());
   return false;
 }
 
@@ -189,9 +211,13 @@ TVqMailOutcome TVqSMTPBulk::SendMail(TVqMessage& message, const TVqEnvelope& env
       hasPending_ = true;
     }
     const int code = grouped ? ReadGroupedReply(".") : ReadReply();
+    if (!FitsCommand(".", code)) RaiseOutOfStep(".", LastReply().Summary());
     outcome.result = ResultOfCode(code);
     if (outcome.result != TVqMailResult::Sent) outcome.reply = LastReply().Summary();
-    if (code == 421) {
+    // Lines beyond the reply, with no commands of a next mail waiting, would be taken for
+    // the answers of the next mail: the connection is not kept.
+    const bool strayLines = !hasPending_ && !IOHandler()->ReceiveBuffer().Empty();
+    if (code == 421 || strayLines) {
       outcome.ConnectionUsable = false;
       hasPending_ = false;
       QuitAndClose(false);

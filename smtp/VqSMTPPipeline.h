@@ -12,6 +12,10 @@
 
 #include "smtp/VqSMTP.h"
 
+// The server's replies no longer match the commands sent (an extra, a missing or an
+// impossible reply): the connection cannot carry on.
+VQ_DECLARE_EXCEPTION(EVqSMTPRepliesOutOfStep, EVqException);
+
 struct TVqEnvelope {
   std::string reversePath;
   std::vector<std::string> recipients;
@@ -66,6 +70,9 @@ class TVqSMTPBulk : public TVqSMTP {
   // Reads the replies of the envelope's commands; false when the body must not follow.
   bool ReadEnvelopeReplies(const TVqEnvelope& envelope, bool grouped, TVqMailOutcome& outcome);
   int ReadGroupedReply(const std::string& command);
+  // The reply to a command of the envelope (read only, when grouped); raises
+  // EVqSMTPRepliesOutOfStep for a reply that cannot answer it.
+  int Exchange(const std::string& command, bool grouped);
   void Reset();
 
   TVqEnvelope pending_;  // commands already written, replies not yet read

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <exception>
 
 #include "platform/AsciiText.h"
 #include "platform/ScopeGuard.h"
@@ -62,7 +63,16 @@ void TVqIOHandler::CloseAfterPeerClosed() {
 
 bool TVqIOHandler::IsConnected() {
   auto live = [this] { return SocketAllocated() && opened_ && !peerClosed_; };
-  if (live()) FillReceiveBuffer(false, 0, false);
+  if (live()) {
+    try {
+      FillReceiveBuffer(false, 0, false);
+    } catch (const std::exception&) {
+      // A probe that fails to read (TLS ended without close_notify, a reset) finds the
+      // connection gone; the question is answered, not turned into an error.
+      peerClosed_ = true;
+      CheckPeerClosed(false, false);
+    }
+  }
   return !receiveBuffer_.Empty() || live();
 }
 

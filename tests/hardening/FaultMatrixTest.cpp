@@ -39,7 +39,7 @@ struct FaultInfo {
 // clang-format off
 constexpr FaultInfo kFaults[] = {
     {ServerFault::Close, "close"},     {ServerFault::Stall, "stall"}, {ServerFault::Garbage, "garbage"},
-    {ServerFault::HugeLine, "1 MB line"}, {ServerFault::Reset, "reset"},
+    {ServerFault::HugeLine, "1 MB line"}, {ServerFault::Reset, "reset"}, {ServerFault::Hangup, "hangup"},
 };
 // clang-format on
 

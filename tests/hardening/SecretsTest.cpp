@@ -72,7 +72,7 @@ TEST(Secrets, NoLoginLeavesThePasswordInTheLogOutputOrTemporaryFiles) {
       EXPECT_TRUE(authenticated) << "the announced mechanism was not used";
     }
 
-    // Every file the run left, the log and the mail's temporary copy among them.
+    // Every file the run left, the log among them; the temporary folder is the run's own.
     std::vector<std::pair<std::string, std::string>> places = {{"stdout", result.out}, {"stderr", result.err}};
     int tempFiles = 0;
     for (const auto& entry : fs::recursive_directory_iterator(run.dir.Path())) {
@@ -86,7 +86,7 @@ TEST(Secrets, NoLoginLeavesThePasswordInTheLogOutputOrTemporaryFiles) {
             << name;
       }
     }
-    EXPECT_EQ(tempFiles, 1);  // the mail is composed before the connection is made
+    EXPECT_EQ(tempFiles, 0);  // the copy written to measure the mail is gone with the run
     // The INI holds the stored (scrambled) form, which must not be the clear password either.
     for (const auto& [place, bytes] : places)
       for (const std::string& leak : Leaks()) {

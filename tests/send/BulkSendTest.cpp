@@ -2,10 +2,14 @@
 // scripted server for exact dialogues and faults, and the planning parts on their own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "accounts/StoredPassword.h"
 #include "send/RateLimiter.h"
@@ -25,7 +29,8 @@ class BulkSend : public ::testing::Test {
   void SetUp() override { TestPki::Get().TrustInEnvironment(); }
 
   TRunResult Send(const ScriptedServer& server, const std::string& settings, const std::vector<std::string>& extra = {},
-                  const std::string& to = "a@example.org\nb@example.org\nc@example.org\n") {
+                  std::string to = {}, std::function<void(int pid)> whileRunning = {}) {
+    if (to.empty()) to = "a@example.org\nb@example.org\nc@example.org\n";
     std::filesystem::create_directories(dir.File("velquint"));
     std::ofstream(dir.File("velquint/Velquint.ini"))
         << "[SETTINGS]\n"
@@ -41,7 +46,8 @@ class BulkSend : public ::testing::Test {
     return RunVelquint({.arguments = arguments,
                         .workingDirectory = dir.Path(),
                         .environment = {{"XDG_CONFIG_HOME", dir.Path()}},
-                        .timeoutMs = 60000});
+                        .timeoutMs = 60000,
+                        .whileRunning = std::move(whileRunning)});
   }
 
   // The commands of all connections, without the login.
@@ -158,6 +164,96 @@ TEST_F(BulkSend, ALostConnectionAfterTheFinalDotIsNeverSentAgain) {
   EXPECT_EQ(dir.Read("failed.txt"), "");
   EXPECT_THAT(run.err, HasSubstr("Velquint: 0 gesendet, 0 fehlgeschlagen, 3 möglicherweise zugestellt"));
   EXPECT_THAT(Log(), HasSubstr("möglicherweise zugestellt und wird deshalb nicht noch einmal gesendet"));
+}
+
+// The three counts of the summary line: sent, failed, possibly delivered.
+std::array<int, 3> SummaryCounts(const std::string& err) {
+  std::array<int, 3> counts{-1, -1, -1};
+  const size_t at = err.find("Velquint: ");
+  if (at != std::string::npos)
+    std::sscanf(err.c_str() + at, "Velquint: %d gesendet, %d fehlgeschlagen, %d möglicherweise zugestellt", &counts[0],
+                &counts[1], &counts[2]);
+  return counts;
+}
+
+size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+struct AccountingCase {
+  const char* name;
+  ServerScript script;
+  const char* settings;
+  int exitCode;
+  size_t messages;
+};
+
+// However a connection ends or the replies go out of step, every recipient is sent, listed
+// as failed or counted as possibly delivered, and the summary says which.
+TEST_F(BulkSend, EveryRecipientIsAccountedForWhateverTheServerDoes) {
+  const ServerScript hangupAfterMail =
+      Pipelining().On("DATA", 1, ServerScript().Send("354 go ahead").ReceiveData().Send("250 2.0.0 OK").Hangup());
+  const ServerScript idleHangup = Pipelining().On("DATA", 1,
+                                                  ServerScript()
+                                                      .Send("354 go ahead")
+                                                      .ReceiveData()
+                                                      .Send("250 2.0.0 OK")
+                                                      .Stall(std::chrono::milliseconds(300))
+                                                      .Hangup());
+  const ServerScript extraReplies = Pipelining().On("MAIL", ServerScript().Send("250 OK\r\n250 extra\r\n250 extra"));
+  const AccountingCase cases[] = {
+      {"FIN without close_notify after the mail", hangupAfterMail, "MailsPerConnection=0\n", 0, 3},
+      {"FIN without close_notify, pipelining", hangupAfterMail, "MailsPerConnection=0\nPipelining=1\n", 0, 3},
+      {"FIN without close_notify during the rate wait", idleHangup, "MailsPerConnection=0\nMailsPerMinute=100\n", 0, 3},
+      {"two extra replies to MAIL", extraReplies, "MailsPerConnection=0\n", 1, 0},
+      {"two extra replies to MAIL, pipelining", extraReplies, "MailsPerConnection=0\nPipelining=1\n", 1, 0},
+  };
+  for (const AccountingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir.File("failed.txt"));
+    std::filesystem::remove(dir.File("velquint/Logfile.log"));
+    ScriptedServer server(c.script);
+    TRunResult run = Send(server, c.settings, {"/FAILEDLIST:" + dir.File("failed.txt")});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(server.Messages().size(), c.messages);
+    const std::array<int, 3> counts = SummaryCounts(run.err);
+    EXPECT_EQ(counts[0], static_cast<int>(c.messages)) << run.err;
+    EXPECT_EQ(server.Messages().size() + LineCount(dir.Read("failed.txt")) + static_cast<size_t>(counts[2]), 3u)
+        << run.err;
+    if (c.messages == 0) EXPECT_THAT(Log(), Not(HasSubstr("SMTP.Sendmail : OK")));
+  }
+}
+
+TEST_F(BulkSend, AnEndingSignalFinishesTheRunWithItsReport) {
+  ScriptedServer server(Pipelining());
+  const std::string failed = dir.File("failed.txt");
+  TRunResult run =
+      Send(server, "MailsPerConnection=0\nMailsPerMinute=20\n", {"/FAILEDLIST:" + failed}, {}, [&server](int pid) {
+        // The first mail is in; the run now waits three seconds for the next.
+        for (int i = 0; i < 600 && server.Messages().empty(); ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(pid, SIGTERM);
+      });
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(server.Messages().size(), 1u);
+  EXPECT_EQ(dir.Read("failed.txt"), "b@example.org\r\nc@example.org\r\n");
+  EXPECT_THAT(run.err, HasSubstr("Velquint: 1 gesendet, 2 fehlgeschlagen, 0 möglicherweise zugestellt"));
+  EXPECT_THAT(Log(), HasSubstr("Ende DoSending"));
+}
+
+TEST_F(BulkSend, TheFailedListTakesAnyPath) {
+  ScriptedServer server(Pipelining().On("RCPT", 1, ServerScript().Send("550 5.1.1 No such user")));
+  // Older keys inside the path ("/log/", "/t:") belong to the path.
+  std::filesystem::create_directories(dir.File("var/log/t:x"));
+  const std::string failed = dir.File("var/log/t:x/failed.txt");
+  TRunResult run = Send(server, "", {"/FAILEDLIST:" + failed}, "a@example.org\n");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(dir.Read("var/log/t:x/failed.txt"), "a@example.org\r\n");
+
+  // A list that cannot be written stops the run before anything is sent.
+  ScriptedServer untouched(Pipelining());
+  run = Send(untouched, "", {"/FAILEDLIST:" + dir.File("no/such/folder/failed.txt")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, HasSubstr("no/such/folder/failed.txt"));
+  EXPECT_EQ(untouched.SessionCount(), 0u);
 }
 
 TEST_F(BulkSend, AMailAboveTheAnnouncedSizeFailsBeforeData) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -113,6 +114,8 @@ TRunResult RunProgram(const TRunOptions& options, const std::string& defaultBina
   ::close(outPipe[1]);
   ::close(errPipe[1]);
 
+  std::thread watcher;
+  if (options.whileRunning) watcher = std::thread(options.whileRunning, static_cast<int>(pid));
   TRunResult result;
   if (!CollectOutput(outPipe[0], errPipe[0], options.timeoutMs, result)) {
     result.timedOut = true;
@@ -126,6 +129,8 @@ TRunResult RunProgram(const TRunOptions& options, const std::string& defaultBina
   }
   ::close(outPipe[0]);
   ::close(errPipe[0]);
+  // Joined before the child is reaped, so that its pid cannot be reused meanwhile.
+  if (watcher.joinable()) watcher.join();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -8,6 +8,7 @@
 //   EXPECT_EQ(r.exitCode, 1);
 //
 // The child never sees DISPLAY or WAYLAND_DISPLAY, so it runs without windows.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,9 @@ struct TRunOptions {
   std::vector<std::pair<std::string, std::string>> environment = {};
   int timeoutMs = 30000;
   std::string binary = {};  // empty: the velquint binary of the build
+  // Runs on a thread of its own while the child runs (e.g. to signal it at some point);
+  // the child's exit is collected only after it has returned.
+  std::function<void(int pid)> whileRunning = {};
 };
 
 struct TRunResult {

@@ -53,9 +53,9 @@ std::string Garbage() {
 }
 
 const char* KindName(ServerScript::Kind kind) {
-  static constexpr const char* kNames[] = {"Send",        "SendRaw",      "Expect",  "ExpectPrefix", "ReceiveData",
-                                           "ReadSome",    "StartTls",     "Close",   "Reset",        "Stall",
-                                           "SendGarbage", "SendLongLine", "Respond", "Drip",         "AnswerEveryLine"};
+  static constexpr const char* kNames[] = {
+      "Send",   "SendRaw", "Expect", "ExpectPrefix", "ReceiveData",  "ReadSome", "StartTls", "Close",
+      "Hangup", "Reset",   "Stall",  "SendGarbage",  "SendLongLine", "Respond",  "Drip",     "AnswerEveryLine"};
   return kNames[static_cast<int>(kind)];
 }
 
@@ -126,6 +126,7 @@ bool ScriptedSession::RunStep(const ServerScript& script, const ServerScript::St
     case Kind::ReadSome: return ReadSome(step.size);
     case Kind::StartTls: return StartTls(step.certificate);
     case Kind::Close: connection_.Close(); return false;
+    case Kind::Hangup: connection_.Hangup(); return false;
     case Kind::Reset: connection_.Reset(); return false;
     case Kind::Stall: {
       const Result result = connection_.Stall(step.duration);

@@ -173,6 +173,13 @@ void ServerConnection::Close() {
   socket_ = -1;
 }
 
+void ServerConnection::Hangup() {
+  if (!IsOpen()) return;
+  FreeTls();  // no close_notify: the peer sees a plain FIN in the middle of TLS
+  close(socket_);
+  socket_ = -1;
+}
+
 void ServerConnection::Reset() {
   if (!IsOpen()) return;
   const linger abort{1, 0};

@@ -42,6 +42,9 @@ class ServerConnection {
   // Returns when the client hangs up, the time is over, or the server stops.
   Result Stall(std::chrono::milliseconds duration);
   void Close();
+  // Closes the TCP connection without TLS close_notify, as a server or middlebox that
+  // simply drops an idle connection does.
+  void Hangup();
   void Reset();
   bool IsOpen() const { return socket_ >= 0; }
 

@@ -31,6 +31,7 @@ ServerScript& ServerScript::ExpectPrefix(std::string prefix) { return Add(Kind::
 ServerScript& ServerScript::ReceiveData() { return Add(Kind::ReceiveData); }
 ServerScript& ServerScript::ReadSome(std::size_t bytes) { return Add(Kind::ReadSome, {}, bytes); }
 ServerScript& ServerScript::Close() { return Add(Kind::Close); }
+ServerScript& ServerScript::Hangup() { return Add(Kind::Hangup); }
 ServerScript& ServerScript::Reset() { return Add(Kind::Reset); }
 ServerScript& ServerScript::SendGarbage() { return Add(Kind::SendGarbage); }
 ServerScript& ServerScript::Respond() { return Add(Kind::Respond); }
@@ -53,6 +54,7 @@ ServerScript& ServerScript::SendLongLine(std::size_t bytes, std::string prefix) 
 ServerScript& ServerScript::Inject(ServerFault fault, std::chrono::milliseconds stall) {
   switch (fault) {
     case ServerFault::Close: return Close();
+    case ServerFault::Hangup: return Hangup();
     case ServerFault::Reset: return Reset();
     case ServerFault::Stall: return Stall(stall);
     case ServerFault::Garbage: return SendGarbage().Stall(stall);

@@ -25,6 +25,7 @@
 // The faults that can be put at any point of a dialogue (see ServerScript::Inject).
 enum class ServerFault {
   Close,     // close the connection in order (TLS close_notify first when TLS is on)
+  Hangup,    // close the TCP connection without TLS close_notify
   Reset,     // reset the TCP connection (SO_LINGER 0)
   Stall,     // say nothing until the client gives up (or the stall time ends)
   Garbage,   // send binary garbage ending in CRLF, then stall
@@ -42,6 +43,7 @@ class ServerScript {
     ReadSome,
     StartTls,
     Close,
+    Hangup,
     Reset,
     Stall,
     SendGarbage,
@@ -81,6 +83,7 @@ class ServerScript {
   // TLS server handshake; a failed handshake ends the connection.
   ServerScript& StartTls(TestCertificate certificate = {});
   ServerScript& Close();
+  ServerScript& Hangup();
   ServerScript& Reset();
   // Says nothing and reads nothing for the time, or until the client hangs up.
   ServerScript& Stall(std::chrono::milliseconds duration = kDefaultStall);
