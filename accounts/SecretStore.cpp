@@ -15,6 +15,8 @@ std::string Section(const std::string& account) { return kAccountSectionPrefix +
 
 class TIniSecretStore : public TSecretStore {
  public:
+  TIniSecretStore() = default;
+  explicit TIniSecretStore(std::string missingKeyring) : missingKeyring_(std::move(missingKeyring)) {}
   std::optional<std::string> Read(const std::string& account, const std::string& name) override {
     const std::string stored = ReadIniValue(IniFilePath, Section(account), name, "");
     if (stored.empty()) return std::nullopt;
@@ -26,6 +28,10 @@ class TIniSecretStore : public TSecretStore {
     return WriteIniValue(IniFilePath, section, name, value.empty() ? "" : SecretToIni(value));
   }
   std::string Where() const override { return "INI-Datei"; }
+  std::string MissingKeyring() const override { return missingKeyring_; }
+
+ private:
+  std::string missingKeyring_;
 };
 
 // Reads from the keyring, then from the file (a secret stored while no keyring answered);
@@ -43,6 +49,7 @@ class TKeyringFirstStore : public TSecretStore {
     return true;
   }
   std::string Where() const override { return keyring_->Where(); }
+  std::string MissingKeyring() const override { return keyring_->MissingKeyring(); }
 
  private:
   std::unique_ptr<TSecretStore> keyring_;
@@ -88,9 +95,25 @@ std::string SecretFromIni(const std::string& stored) {
   return Scrambled(bytes);
 }
 
+std::string KeyringProblem(TKeyringState state) {
+  switch (state) {
+    case TKeyringState::Ready: return {};
+    case TKeyringState::NoSessionBus: return "Schlüsselbund nicht erreichbar (kein Sitzungsbus, etwa unter cron)";
+    case TKeyringState::BusNotAnswering: return "Schlüsselbund nicht erreichbar (der Sitzungsbus antwortet nicht)";
+    case TKeyringState::NoService: return "Schlüsselbund nicht erreichbar (kein Schlüsselbund-Dienst am Sitzungsbus)";
+    case TKeyringState::ServiceNotAnswering:
+      return "Schlüsselbund nicht erreichbar (der Schlüsselbund-Dienst antwortet nicht)";
+    case TKeyringState::Locked: return "Schlüsselbund gesperrt (bitte in der Sitzung entsperren)";
+  }
+  return {};
+}
+
 std::unique_ptr<TSecretStore> MakeIniSecretStore() { return std::make_unique<TIniSecretStore>(); }
 
+std::unique_ptr<TSecretStore> MakeKeyringSecretStore() { return OpenKeyring().store; }
+
 std::unique_ptr<TSecretStore> OpenSecretStore() {
-  if (auto keyring = MakeKeyringSecretStore()) return std::make_unique<TKeyringFirstStore>(std::move(keyring));
-  return MakeIniSecretStore();
+  TKeyring keyring = OpenKeyring();
+  if (keyring.store) return std::make_unique<TKeyringFirstStore>(std::move(keyring.store));
+  return std::make_unique<TIniSecretStore>(KeyringProblem(keyring.state));
 }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "accounts/AccountStore.h"
+#include "accounts/PasswordCommand.h"
 #include "platform/PrintableText.h"
 #include "platform/UserInterface.h"
 #include "run/RunState.h"
@@ -127,7 +128,7 @@ bool Transfer(TSendComponents& c) {
 
 // SendMail's steps before the transfer: the client's account settings, the composed message
 // and their log lines. Null, with nothing composed, when no account is selected.
-const TMailAccount* PrepareMail(TSendComponents& c, const std::string* singleAddress) {
+const TMailAccount* PrepareMail(TSendComponents& c, TRunCredentials& credentials, const std::string* singleAddress) {
   RunFlags.sentOk = false;
   ClearMessage(c.Message);
   LogLine("  Starte SendMail");
@@ -139,7 +140,7 @@ const TMailAccount* PrepareMail(TSendComponents& c, const std::string* singleAdd
     return nullptr;
   }
   const TMailAccount& account = AccountTable[MailRequest.accountIndex];
-  ConfigureAccount(c.SMTP, account, readTimeout);
+  ConfigureAccount(c.SMTP, account, readTimeout, credentials);
 
   AddMailerLine(c.Message);
   LogLine("   SMTPServer:" + account.SMTPServer);
@@ -154,10 +155,10 @@ const TMailAccount* PrepareMail(TSendComponents& c, const std::string* singleAdd
   return &account;
 }
 
-bool SendMail(const std::string* singleAddress) {
+bool SendMail(TRunCredentials& credentials, const std::string* singleAddress) {
   TSendComponents& c = Components();
   c.SMTP.SetIOHandler(nullptr);
-  const TMailAccount* prepared = PrepareMail(c, singleAddress);
+  const TMailAccount* prepared = PrepareMail(c, credentials, singleAddress);
   if (!prepared) {
     LogLine("  Ende SendMail");
     return false;
@@ -166,7 +167,7 @@ bool SendMail(const std::string* singleAddress) {
 
   bool sent = false;
   try {
-    ConfigureTransport(c.SMTP, c.logins, account, MakeOAuthTokenSource(account));
+    ConfigureTransport(c.SMTP, c.logins, account, MakeOAuthTokenSource(account, credentials));
     sent = Transfer(c);
   } catch (...) {
     try {
@@ -219,18 +220,18 @@ std::vector<std::string> RecipientList() {
 }
 
 // A per-recipient run under the delivery settings; the summary goes to stderr.
-bool RunBulk(const std::vector<std::string>& recipients) {
+bool RunBulk(TRunCredentials& credentials, const std::vector<std::string>& recipients) {
   TSendComponents& c = Components();
   const TMailAccount* account = nullptr;
   TBulkMailSteps steps;
   steps.compose = [&](const std::string* address) {
-    account = PrepareMail(c, address);
+    account = PrepareMail(c, credentials, address);
     return account != nullptr;
   };
   steps.configureConnection = [&] {
     c.SMTP.SetIOHandler(nullptr);
-    ConfigureAccount(c.SMTP, *account, readTimeout);
-    ConfigureTransport(c.SMTP, c.logins, *account, MakeOAuthTokenSource(*account));
+    ConfigureAccount(c.SMTP, *account, readTimeout, credentials);
+    ConfigureTransport(c.SMTP, c.logins, *account, MakeOAuthTokenSource(*account, credentials));
   };
   steps.progress = [](const std::string& text) { Progress(text); };
   steps.reportFailure = ReportFailure;
@@ -268,6 +269,7 @@ void RunSend() {
   const bool perRecipient = MailRequest.oneMailPerRecipient;
   std::vector<std::string> recipients;
   if (perRecipient) recipients = RecipientList();
+  TRunCredentials credentials(PasswordCommandLimit(readTimeout));
 
   UserInterface().BeginSendRun();
   UserInterface().ProcessMessages();
@@ -280,20 +282,20 @@ void RunSend() {
   bool allSent = true;
   if (perRecipient && DeliverySettings.Active()) {
     LogLine(" DoSending (OneMailPerReceipt=true)");
-    allSent = RunBulk(recipients);
+    allSent = RunBulk(credentials, recipients);
   } else if (perRecipient) {
     LogLine(" DoSending (OneMailPerReceipt=true)");
     for (const std::string& address : recipients) {
       LogLine(" DoSending (Start OneMailPerReceipt: " + address + ")");
       RunFlags.transferFinished = false;
-      bool sent = SendMail(address.empty() ? nullptr : &address);
+      bool sent = SendMail(credentials, address.empty() ? nullptr : &address);
       if (!sent) NotSentBox();
       allSent = allSent && sent;
       LogLine(" DoSending (Ende OneMailPerReceipt: " + address + ")");
     }
   } else {
     LogLine(" DoSending (OneMailPerReceipt=false)");
-    allSent = SendMail(nullptr);
+    allSent = SendMail(credentials, nullptr);
     if (!allSent) NotSentBox();
   }
 
