@@ -117,6 +117,7 @@ class TKeyringSecretStore : public TSecretStore {
   }
 
   std::string Where() const override { return "Schlüsselbund"; }
+  bool KeptInKeyring(const std::string&, const std::string&) const override { return false; }
   std::string MissingKeyring() const override {
     return silent_ ? KeyringProblem(TKeyringState::ServiceNotAnswering) : std::string();
   }

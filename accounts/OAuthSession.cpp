@@ -49,7 +49,8 @@ TAccessToken CurrentAccessToken(const TMailAccount& account, int32_t timeoutMs, 
   }
   if (stored.refreshToken.empty()) {
     // Under cron the sign-in usually sits in the session's keyring, not in the file.
-    if (const std::string keyring = store.MissingKeyring(); !keyring.empty())
+    if (const std::string keyring = store.MissingKeyring();
+        !keyring.empty() && store.KeptInKeyring(account.Accountname, kRefreshTokenName))
       throw EOAuthSignInNeeded(keyring + ": die Anmeldung des Kontos \"" + account.Accountname +
                                "\" ist dort nicht zu lesen und die INI-Datei hält keine. Bitte den Versand in der "
                                "Sitzung des Benutzers starten. Sonst: " +

@@ -19,7 +19,13 @@ class TSecretStore {
   // Why a keyring asked for is not part of this store (KeyringProblem); empty when it is,
   // or when none was asked for.
   virtual std::string MissingKeyring() const { return {}; }
+  // The INI file notes where the keyring took a secret: true for such a secret.
+  virtual bool KeptInKeyring(const std::string& account, const std::string& name) const = 0;
 };
+
+// The note the INI file keeps in place of a secret the keyring took. It reads as no secret,
+// also to versions that do not know it (a "vqs:" value that is not hexadecimal).
+constexpr const char* kSecretInKeyring = "vqs:im-Schluesselbund";
 
 // The name under which the keyring keeps an account's password.
 constexpr const char* kKeyringPasswordName = "Password";

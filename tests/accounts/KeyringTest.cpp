@@ -95,11 +95,15 @@ TEST(Keyring, TokensGoToTheKeyringAndLeaveNoCopyInTheFile) {
   EXPECT_EQ(loaded.refreshToken, "rt-2");
   EXPECT_EQ(loaded.accessToken, "at-1");
   EXPECT_EQ(loaded.expiresAt, 12345);
-  EXPECT_THAT(dir.Read("Velquint.ini"), Not(HasSubstr("OAuthRefreshToken=vqs")));
+  // The file keeps only a note that the keyring has the token.
+  EXPECT_THAT(dir.Read("Velquint.ini"), Not(HasSubstr(SecretToIni("rt-2"))));
+  EXPECT_THAT(dir.Read("Velquint.ini"), Not(HasSubstr(SecretToIni("rt-from-the-file"))));
   EXPECT_FALSE(MakeIniSecretStore()->Read("Konto1", kRefreshTokenName).has_value());
+  EXPECT_TRUE(MakeIniSecretStore()->KeptInKeyring("Konto1", kRefreshTokenName));
 
   ASSERT_TRUE(SaveTokens("Konto1", {}, *store));
   EXPECT_FALSE(store->Read("Konto1", kRefreshTokenName).has_value()) << "an empty value removes the secret";
+  EXPECT_FALSE(MakeIniSecretStore()->KeptInKeyring("Konto1", kRefreshTokenName)) << "and its note";
 }
 
 TEST(Keyring, APasswordChosenForTheKeyringLeavesTheFileEmptyAndComesBack) {
@@ -220,23 +224,31 @@ TEST(KeyringUnreachable, NoBusAndASilentBusAreNamedAndAskedOncePerRun) {
 }
 
 // Under cron, tokens kept in the session's keyring are out of reach: the message says so
-// rather than claiming there was never a sign-in.
+// rather than claiming there was never a sign-in, which stays the message where the file
+// has no note of the keyring.
 TEST(KeyringUnreachable, TokensOutOfReachNameTheKeyring) {
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   TScratchDir dir;
   IniFilePath = dir.File("Velquint.ini");
   TMailAccount account;
   account.Accountname = "Cloud";
-  account.OAuth = {
-      .provider = okpOwn, .clientId = "velquint", .tokenUrl = "https://127.0.0.1:1/token", .scope = "smtp"};
-  TRunCredentials credentials(5000);
-  try {
-    CurrentAccessToken(account, 5000, credentials.Secrets());
-    ADD_FAILURE() << "no tokens, yet an access token";
-  } catch (const EOAuthSignInNeeded& error) {
-    EXPECT_THAT(error.Message(), HasSubstr("Schlüsselbund nicht erreichbar (kein Sitzungsbus, etwa unter cron)"));
-    EXPECT_THAT(error.Message(), Not(HasSubstr("keine OAuth-Anmeldung")));
-    EXPECT_THAT(error.Message(), HasSubstr(SignInAgainHint("Cloud")));
+  account.OAuth = {.provider = okpOwn, .clientId = "velquint", .tokenUrl = "https://127.0.0.1:1/token"};
+  for (const bool noted : {true, false}) {
+    dir.Write("Velquint.ini", std::string("[ACCOUNT-CLOUD]\nSMTPServer=localhost\n") +
+                                  (noted ? std::string("OAuthRefreshToken=") + kSecretInKeyring + "\n" : ""));
+    TRunCredentials credentials(5000);
+    try {
+      CurrentAccessToken(account, 5000, credentials.Secrets());
+      ADD_FAILURE() << "no tokens, yet an access token";
+    } catch (const EOAuthSignInNeeded& error) {
+      if (noted) {
+        EXPECT_THAT(error.Message(), HasSubstr("Schlüsselbund nicht erreichbar (kein Sitzungsbus, etwa unter cron)"));
+        EXPECT_THAT(error.Message(), Not(HasSubstr("keine OAuth-Anmeldung")));
+      } else {
+        EXPECT_THAT(error.Message(), HasSubstr("liegt keine OAuth-Anmeldung vor"));
+      }
+      EXPECT_THAT(error.Message(), HasSubstr(SignInAgainHint("Cloud")));
+    }
   }
 }
 
