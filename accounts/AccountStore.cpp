@@ -12,7 +12,6 @@ namespace {
 
 std::function<void()> accountsLoadedHandler;
 
-constexpr const char* kKeyringPasswordName = "Password";
 constexpr const char* kPasswordInKeyringKey = "PasswordInKeyring";
 
 // The keyring, asked for at most once per load or save and only when an account needs

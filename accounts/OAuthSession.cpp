@@ -48,6 +48,13 @@ TAccessToken CurrentAccessToken(const TMailAccount& account, int32_t timeoutMs, 
     return Renewed(account, grants.ClientCredentials(), TTokenOrigin::ClientCredentials, store);
   }
   if (stored.refreshToken.empty()) {
+    // Under cron the sign-in usually sits in the session's keyring, not in the file.
+    if (const std::string keyring = store.MissingKeyring();
+        !keyring.empty() && store.KeptInKeyring(account.Accountname, kRefreshTokenName))
+      throw EOAuthSignInNeeded(keyring + ": die Anmeldung des Kontos \"" + account.Accountname +
+                               "\" ist dort nicht zu lesen und die INI-Datei hält keine. Bitte den Versand in der "
+                               "Sitzung des Benutzers starten. Sonst: " +
+                               SignInAgainHint(account.Accountname));
     throw EOAuthSignInNeeded("Für das Konto \"" + account.Accountname + "\" liegt keine OAuth-Anmeldung vor. " +
                              SignInAgainHint(account.Accountname));
   }

@@ -15,21 +15,38 @@ std::string Section(const std::string& account) { return kAccountSectionPrefix +
 
 class TIniSecretStore : public TSecretStore {
  public:
+  TIniSecretStore() = default;
+  explicit TIniSecretStore(std::string missingKeyring) : missingKeyring_(std::move(missingKeyring)) {}
   std::optional<std::string> Read(const std::string& account, const std::string& name) override {
     const std::string stored = ReadIniValue(IniFilePath, Section(account), name, "");
-    if (stored.empty()) return std::nullopt;
+    if (stored.empty() || stored == kSecretInKeyring) return std::nullopt;
     return SecretFromIni(stored);
   }
   bool Write(const std::string& account, const std::string& name, const std::string& value) override {
-    const std::string section = Section(account);
-    if (value.empty() && ReadIniValue(IniFilePath, section, name, "").empty()) return true;
-    return WriteIniValue(IniFilePath, section, name, value.empty() ? "" : SecretToIni(value));
+    return Keep(account, name, value.empty() ? "" : SecretToIni(value));
+  }
+  bool KeptInKeyring(const std::string& account, const std::string& name) const override {
+    return ReadIniValue(IniFilePath, Section(account), name, "") == kSecretInKeyring;
+  }
+  // Notes that the keyring took the secret, or forgets it when the value is empty.
+  void LeaveToKeyring(const std::string& account, const std::string& name, const std::string& value) {
+    Keep(account, name, value.empty() ? "" : kSecretInKeyring);
   }
   std::string Where() const override { return "INI-Datei"; }
+  std::string MissingKeyring() const override { return missingKeyring_; }
+
+ private:
+  static bool Keep(const std::string& account, const std::string& name, const std::string& stored) {
+    const std::string section = Section(account);
+    if (stored.empty() && ReadIniValue(IniFilePath, section, name, "").empty()) return true;
+    return WriteIniValue(IniFilePath, section, name, stored);
+  }
+
+  std::string missingKeyring_;
 };
 
 // Reads from the keyring, then from the file (a secret stored while no keyring answered);
-// writes to the keyring and clears the file's copy.
+// writes to the keyring and leaves only a note of it in the file.
 class TKeyringFirstStore : public TSecretStore {
  public:
   explicit TKeyringFirstStore(std::unique_ptr<TSecretStore> keyring) : keyring_(std::move(keyring)) {}
@@ -39,10 +56,14 @@ class TKeyringFirstStore : public TSecretStore {
   }
   bool Write(const std::string& account, const std::string& name, const std::string& value) override {
     if (!keyring_->Write(account, name, value)) return file_.Write(account, name, value);
-    file_.Write(account, name, "");
+    file_.LeaveToKeyring(account, name, value);
     return true;
   }
+  bool KeptInKeyring(const std::string& account, const std::string& name) const override {
+    return file_.KeptInKeyring(account, name);
+  }
   std::string Where() const override { return keyring_->Where(); }
+  std::string MissingKeyring() const override { return keyring_->MissingKeyring(); }
 
  private:
   std::unique_ptr<TSecretStore> keyring_;
@@ -88,9 +109,25 @@ std::string SecretFromIni(const std::string& stored) {
   return Scrambled(bytes);
 }
 
+std::string KeyringProblem(TKeyringState state) {
+  switch (state) {
+    case TKeyringState::Ready: return {};
+    case TKeyringState::NoSessionBus: return "Schlüsselbund nicht erreichbar (kein Sitzungsbus, etwa unter cron)";
+    case TKeyringState::BusNotAnswering: return "Schlüsselbund nicht erreichbar (der Sitzungsbus antwortet nicht)";
+    case TKeyringState::NoService: return "Schlüsselbund nicht erreichbar (kein Schlüsselbund-Dienst am Sitzungsbus)";
+    case TKeyringState::ServiceNotAnswering:
+      return "Schlüsselbund nicht erreichbar (der Schlüsselbund-Dienst antwortet nicht)";
+    case TKeyringState::Locked: return "Schlüsselbund gesperrt (bitte in der Sitzung entsperren)";
+  }
+  return {};
+}
+
 std::unique_ptr<TSecretStore> MakeIniSecretStore() { return std::make_unique<TIniSecretStore>(); }
 
+std::unique_ptr<TSecretStore> MakeKeyringSecretStore() { return OpenKeyring().store; }
+
 std::unique_ptr<TSecretStore> OpenSecretStore() {
-  if (auto keyring = MakeKeyringSecretStore()) return std::make_unique<TKeyringFirstStore>(std::move(keyring));
-  return MakeIniSecretStore();
+  TKeyring keyring = OpenKeyring();
+  if (keyring.store) return std::make_unique<TKeyringFirstStore>(std::move(keyring.store));
+  return std::make_unique<TIniSecretStore>(KeyringProblem(keyring.state));
 }

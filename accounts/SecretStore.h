@@ -16,15 +16,41 @@ class TSecretStore {
   virtual bool Write(const std::string& account, const std::string& name, const std::string& value) = 0;
   // "Schlüsselbund" or "INI-Datei", for the log.
   virtual std::string Where() const = 0;
+  // Why a keyring asked for is not part of this store (KeyringProblem); empty when it is,
+  // or when none was asked for.
+  virtual std::string MissingKeyring() const { return {}; }
+  // The INI file notes where the keyring took a secret: true for such a secret.
+  virtual bool KeptInKeyring(const std::string& account, const std::string& name) const = 0;
 };
+
+// The note the INI file keeps in place of a secret the keyring took. It reads as no secret,
+// also to versions that do not know it (a "vqs:" value that is not hexadecimal).
+constexpr const char* kSecretInKeyring = "vqs:im-Schluesselbund";
+
+// The name under which the keyring keeps an account's password.
+constexpr const char* kKeyringPasswordName = "Password";
+
+// What asking for the keyring found. Only Ready gives a store.
+enum class TKeyringState { Ready, NoSessionBus, BusNotAnswering, NoService, ServiceNotAnswering, Locked };
+struct TKeyring {
+  TKeyringState state = TKeyringState::NoSessionBus;
+  std::unique_ptr<TSecretStore> store;
+};
+// The cause in German for a message, e.g. "Schlüsselbund nicht erreichbar (kein Sitzungsbus, etwa unter cron)".
+std::string KeyringProblem(TKeyringState state);
 
 // The INI file at IniFilePath.
 std::unique_ptr<TSecretStore> MakeIniSecretStore();
-// The keyring, or nullptr when no Secret Service answers on the session bus (a cron job
-// has none; no bus is ever started for the asking).
+// The keyring when its Secret Service answers on the session bus and it is unlocked; no bus
+// is ever started for the asking (a cron job has none) and no unlock prompt is raised.
+// Asking and every later read are bounded to a few seconds each, since a bus or service that
+// does not answer would otherwise hold the caller for most of a minute per call.
+TKeyring OpenKeyring();
+// OpenKeyring's store, or nullptr.
 std::unique_ptr<TSecretStore> MakeKeyringSecretStore();
-// The keyring when one answers, else the INI file. Reading falls back to the INI file
-// too, and a secret written to the keyring leaves no copy in the file.
+// The keyring when one answers, else the INI file (which then names the keyring's problem).
+// Reading falls back to the INI file too, and a secret written to the keyring leaves no copy
+// in the file.
 std::unique_ptr<TSecretStore> OpenSecretStore();
 
 // A secret as it stands in the INI file: scrambled like a password, hex-encoded, any length.

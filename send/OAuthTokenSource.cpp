@@ -10,17 +10,18 @@ namespace {
 // server takes no OAuth mechanism never talks to the provider.
 class TAccountTokenSource : public TVqOAuthTokenSource {
  public:
-  explicit TAccountTokenSource(TMailAccount account) : account_(std::move(account)) {}
+  TAccountTokenSource(TMailAccount account, TRunCredentials& credentials)
+      : account_(std::move(account)), credentials_(credentials) {}
 
   std::string UserName() override { return account_.SMTPUser.empty() ? account_.SenderEmail : account_.SMTPUser; }
 
   std::string AccessToken() override {
     if (!token_.empty()) return token_;
-    const std::unique_ptr<TSecretStore> store = OpenSecretStore();
+    TSecretStore& store = credentials_.Secrets();
     try {
-      const TAccessToken access = CurrentAccessToken(account_, readTimeout, *store);
+      const TAccessToken access = CurrentAccessToken(account_, readTimeout, store);
       LogLine("    OAuth : " + OriginText(access.origin) + " (" + OAuthProviderName(account_.OAuth.provider) + ", " +
-              store->Where() + ")");
+              store.Where() + ")");
       if (!access.saved) LogLine("    OAuth : Erneuertes Token konnte nicht gespeichert werden");
       token_ = access.token;
       return token_;
@@ -40,12 +41,13 @@ class TAccountTokenSource : public TVqOAuthTokenSource {
   }
 
   TMailAccount account_;
+  TRunCredentials& credentials_;
   std::string token_;
 };
 
 }  // namespace
 
-std::unique_ptr<TVqOAuthTokenSource> MakeOAuthTokenSource(const TMailAccount& account) {
+std::unique_ptr<TVqOAuthTokenSource> MakeOAuthTokenSource(const TMailAccount& account, TRunCredentials& credentials) {
   if (account.OAuth.provider == okpNone) return nullptr;
-  return std::make_unique<TAccountTokenSource>(account);
+  return std::make_unique<TAccountTokenSource>(account, credentials);
 }

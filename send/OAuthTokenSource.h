@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "accounts/Account.h"
+#include "accounts/RunCredentials.h"
 #include "sasl/VqOAuthTokenSource.h"
 
-// nullptr for an account that logs in with its password.
-std::unique_ptr<TVqOAuthTokenSource> MakeOAuthTokenSource(const TMailAccount& account);
+// nullptr for an account that logs in with its password. The tokens are kept in the run's
+// secret store, which must outlive the source.
+std::unique_ptr<TVqOAuthTokenSource> MakeOAuthTokenSource(const TMailAccount& account, TRunCredentials& credentials);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "accounts/AccountStore.h"
+#include "accounts/PasswordCommand.h"
 #include "platform/AtomicFile.h"
 #include "platform/PrintableText.h"
 #include "platform/TerminationSignal.h"
@@ -129,7 +130,7 @@ bool Transfer(TSendComponents& c) {
 
 // SendMail's steps before the transfer: the client's account settings, the composed message
 // and their log lines. Null, with nothing composed, when no account is selected.
-const TMailAccount* PrepareMail(TSendComponents& c, const std::string* singleAddress) {
+const TMailAccount* PrepareMail(TSendComponents& c, TRunCredentials& credentials, const std::string* singleAddress) {
   RunFlags.sentOk = false;
   ClearMessage(c.Message);
   LogLine("  Starte SendMail");
@@ -141,7 +142,7 @@ const TMailAccount* PrepareMail(TSendComponents& c, const std::string* singleAdd
     return nullptr;
   }
   const TMailAccount& account = AccountTable[MailRequest.accountIndex];
-  ConfigureAccount(c.SMTP, account, readTimeout);
+  ConfigureAccount(c.SMTP, account, readTimeout, credentials);
 
   AddMailerLine(c.Message);
   LogLine("   SMTPServer:" + account.SMTPServer);
@@ -156,10 +157,24 @@ const TMailAccount* PrepareMail(TSendComponents& c, const std::string* singleAdd
   return &account;
 }
 
-bool SendMail(const std::string* singleAddress) {
+// PrepareMail, where a secret that cannot be had fails this mail rather than the run:
+// reported like a failed send, nothing composed is sent.
+const TMailAccount* PrepareMailOrReport(TSendComponents& c, TRunCredentials& credentials,
+                                        const std::string* singleAddress) {
+  try {
+    return PrepareMail(c, credentials, singleAddress);
+  } catch (const EPasswordCommandError& e) {
+    ReportFailure(e.what());
+  } catch (const EAccountPasswordUnreachable& e) {
+    ReportFailure(e.what());
+  }
+  return nullptr;
+}
+
+bool SendMail(TRunCredentials& credentials, const std::string* singleAddress) {
   TSendComponents& c = Components();
   c.SMTP.SetIOHandler(nullptr);
-  const TMailAccount* prepared = PrepareMail(c, singleAddress);
+  const TMailAccount* prepared = PrepareMailOrReport(c, credentials, singleAddress);
   if (!prepared) {
     LogLine("  Ende SendMail");
     return false;
@@ -168,7 +183,7 @@ bool SendMail(const std::string* singleAddress) {
 
   bool sent = false;
   try {
-    ConfigureTransport(c.SMTP, c.logins, account, MakeOAuthTokenSource(account));
+    ConfigureTransport(c.SMTP, c.logins, account, MakeOAuthTokenSource(account, credentials));
     sent = Transfer(c);
   } catch (...) {
     try {
@@ -243,19 +258,19 @@ bool FailedListWritable(const std::string& path) {
 }
 
 // A per-recipient run under the delivery settings; the summary goes to stderr.
-bool RunBulk(const std::vector<std::string>& recipients) {
+bool RunBulk(TRunCredentials& credentials, const std::vector<std::string>& recipients) {
   if (!FailedListWritable(DeliverySettings.failedRecipientsFile)) return false;
   TSendComponents& c = Components();
   const TMailAccount* account = nullptr;
   TBulkMailSteps steps;
   steps.compose = [&](const std::string* address) {
-    account = PrepareMail(c, address);
+    account = PrepareMail(c, credentials, address);
     return account != nullptr;
   };
   steps.configureConnection = [&] {
     c.SMTP.SetIOHandler(nullptr);
-    ConfigureAccount(c.SMTP, *account, readTimeout);
-    ConfigureTransport(c.SMTP, c.logins, *account, MakeOAuthTokenSource(*account));
+    ConfigureAccount(c.SMTP, *account, readTimeout, credentials);
+    ConfigureTransport(c.SMTP, c.logins, *account, MakeOAuthTokenSource(*account, credentials));
   };
   steps.progress = [](const std::string& text) { Progress(text); };
   steps.reportFailure = ReportFailure;
@@ -293,6 +308,7 @@ bool RunSend() {
   const bool perRecipient = MailRequest.oneMailPerRecipient;
   std::vector<std::string> recipients;
   if (perRecipient) recipients = RecipientList();
+  TRunCredentials credentials(PasswordCommandLimit(readTimeout));
 
   UserInterface().BeginSendRun();
   UserInterface().ProcessMessages();
@@ -311,7 +327,7 @@ bool RunSend() {
   bool allSent = true;
   if (perRecipient && DeliverySettings.Active()) {
     LogLine(" DoSending (OneMailPerReceipt=true)");
-    allSent = RunBulk(recipients);
+    allSent = RunBulk(credentials, recipients);
   } else if (perRecipient) {
     LogLine(" DoSending (OneMailPerReceipt=true)");
     for (const std::string& address : recipients) {
@@ -322,14 +338,14 @@ bool RunSend() {
       }
       LogLine(" DoSending (Start OneMailPerReceipt: " + address + ")");
       RunFlags.transferFinished = false;
-      bool sent = SendMail(address.empty() ? nullptr : &address);
+      bool sent = SendMail(credentials, address.empty() ? nullptr : &address);
       if (!sent) NotSentBox();
       allSent = allSent && sent;
       LogLine(" DoSending (Ende OneMailPerReceipt: " + address + ")");
     }
   } else {
     LogLine(" DoSending (OneMailPerReceipt=false)");
-    allSent = SendMail(nullptr);
+    allSent = SendMail(credentials, nullptr);
     if (!allSent) NotSentBox();
   }
 

@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include "accounts/PasswordCommand.h"
 #include "sasl/VqSASLCRAM.h"
 #include "sasl/VqSASLLogin.h"
 #include "sasl/VqSASLOAuth.h"
@@ -49,30 +48,15 @@ void ConfigureTlsMode(TVqSMTP& smtp, const TMailAccount& account) {
   smtp.SetPort(account.SMTPPort);
 }
 
-// The password of a login: from the account's command, else as stored. A password kept in
-// the keyring arrives empty when no keyring answered; sending with it would only earn a
-// refusal that blames the password.
-std::string PasswordOf(const TMailAccount& account, int timeout) {
-  if (!account.PasswordCommand.empty()) return RunPasswordCommand(account.PasswordCommand, timeout);
-  if (account.PasswordInKeyring && account.SMTPPass.empty() && account.SMTPAuth != satNone &&
-      account.OAuth.provider == okpNone)
-    throw EAccountPasswordUnreachable(
-        "Das Passwort des Accounts \"" + account.Accountname +
-        "\" liegt im Schlüsselbund, der hier nicht erreichbar ist (kein Sitzungsbus, etwa unter cron). "
-        "Bitte den Versand in der Sitzung des Benutzers starten oder das Passwort ohne Schlüsselbund "
-        "speichern bzw. PasswordCommand verwenden.");
-  return account.SMTPPass;
-}
-
 }  // namespace
 
-void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account, int timeout) {
+void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account, int timeout, TRunCredentials& credentials) {
   smtp.SetReadTimeout(timeout);
   smtp.SetConnectTimeout(timeout);
   smtp.SetPort(account.SMTPPort);
   smtp.SetHost(account.SMTPServer);
   smtp.Username = account.SMTPUser;
-  smtp.Password = PasswordOf(account, timeout);
+  smtp.Password = credentials.Password(account);
   smtp.AuthType = account.SMTPAuth;
 }
 

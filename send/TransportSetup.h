@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "accounts/Account.h"
-#include "platform/VqException.h"
+#include "accounts/RunCredentials.h"
 #include "sasl/VqOAuthTokenSource.h"
 #include "sasl/VqSASL.h"
 #include "sasl/VqUserPassProvider.h"
@@ -22,12 +22,11 @@ struct TLoginHelpers {
   std::vector<std::unique_ptr<TVqSASL>> mechanisms;
 };
 
-// A password login whose password lies in a desktop keyring that this session cannot reach
-// (a cron job without the session's bus): German text that names the account and the way out.
-VQ_DECLARE_EXCEPTION(EAccountPasswordUnreachable, EVqException);
-
-// Time-outs (milliseconds), server and login of the account; a password command runs here.
-void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account, int timeout);
+// Time-outs (milliseconds), server and login of the account. The password comes from the
+// run's credentials: a password command runs at the account's first mail of the run, and its
+// failure (EPasswordCommandError) or a keyring that cannot be used (EAccountPasswordUnreachable)
+// is thrown here for each of the account's mails.
+void ConfigureAccount(TVqSMTP& smtp, const TMailAccount& account, int timeout, TRunCredentials& credentials);
 
 // A new verifying TLS handler, the login helpers (replacing the previous ones) and the TLS
 // mode. Call after ConfigureAccount: the helpers take the client's user and password. The

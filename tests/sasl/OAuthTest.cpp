@@ -116,7 +116,8 @@ struct TokenClient : DeliveringClient {
                                .SMTPUser = "tester",
                                .SMTPPass = "S3cret-pass",
                                .Encryption = implicitTls ? aeImplicitTls : aeNone};
-    ConfigureAccount(smtp, account, 10000);
+    TRunCredentials credentials(10000);
+    ConfigureAccount(smtp, account, 10000, credentials);
     ConfigureTransport(smtp, logins, account, std::make_unique<FixedTokenSource>("tester", token));
   }
 };

@@ -17,13 +17,14 @@ TEST(OAuthTokenSource, OnlyOAuthAccountsGetOneAndItFailsWithTheWayToSignIn) {
   TScratchDir dir;
   IniFilePath = dir.File("Velquint.ini");
   OAuthTestServer provider;
+  TRunCredentials credentials(5000);
   TMailAccount account;
   account.Accountname = "Cloud";
   account.SMTPUser = "tester@example.org";
-  EXPECT_EQ(MakeOAuthTokenSource(account), nullptr);
+  EXPECT_EQ(MakeOAuthTokenSource(account, credentials), nullptr);
 
   account.OAuth = provider.Settings();
-  auto source = MakeOAuthTokenSource(account);
+  auto source = MakeOAuthTokenSource(account, credentials);
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->UserName(), "tester@example.org");
   try {
@@ -34,7 +35,7 @@ TEST(OAuthTokenSource, OnlyOAuthAccountsGetOneAndItFailsWithTheWayToSignIn) {
   }
 
   account.OAuth.flow = ofClientCredentials;
-  source = MakeOAuthTokenSource(account);
+  source = MakeOAuthTokenSource(account, credentials);
   const std::string token = source->AccessToken();
   EXPECT_TRUE(provider.IssuedAccessToken(token));
   EXPECT_EQ(source->AccessToken(), token);

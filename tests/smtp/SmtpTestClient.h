@@ -27,7 +27,8 @@ struct SmtpSession {
                                .SMTPAuth = satDefault,
                                .SMTPUser = "user",
                                .SMTPPass = "secret"};
-    ConfigureAccount(smtp, account, readTimeout);
+    TRunCredentials credentials(readTimeout);
+    ConfigureAccount(smtp, account, readTimeout, credentials);
     ConfigureTransport(smtp, logins, account, nullptr);
     smtp.HeloName = "client.test";
     smtp.OnStatus = [this](TVqComponent*, TVqStatus, const std::string& text) { events.push_back(text); };
