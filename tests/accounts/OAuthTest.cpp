@@ -1,6 +1,10 @@
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <future>
@@ -12,6 +16,7 @@
 #include "tests/support/OAuthTestServer.h"
 #include "tests/support/RunVelquint.h"
 
+using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -228,23 +233,83 @@ TEST_F(OAuthTest, BrowserLoginTakesTheCodeFromTheLoopbackRedirect) {
   EXPECT_FALSE(tokens.refreshToken.empty());
 }
 
-TEST_F(OAuthTest, BrowserLoginRefusesAForeignStateOrARefusal) {
-  for (const auto& [mode, expected] : std::vector<std::pair<const char*, const char*>>{
-           {R"({"authorize": "wrongstate"})", "state weicht ab"},
-           {R"({"authorize": "denied"})", "nicht erteilt (access_denied)"}}) {
-    provider->SetMode(mode);
-    TOAuthBrowserLogin login(account.OAuth, kTimeoutMs);
-    const std::string url = login.BeginAuthorization();
-    auto browser = std::async(std::launch::async, [url] { return OAuthTestServer::FollowAsBrowser(url); });
-    try {
-      login.CompleteAuthorization(std::chrono::steady_clock::now() + std::chrono::seconds(60));
-      ADD_FAILURE() << mode;
-    } catch (const EOAuthError& error) {
-      EXPECT_THAT(error.Message(), HasSubstr(expected));
-    }
-    browser.get();
+TEST_F(OAuthTest, BrowserLoginEndsOnTheProvidersRefusal) {
+  provider->SetMode(R"({"authorize": "denied"})");
+  const int redeemed = provider->Count("authorization_code");
+  TOAuthBrowserLogin login(account.OAuth, kTimeoutMs);
+  const std::string url = login.BeginAuthorization();
+  auto browser = std::async(std::launch::async, [url] { return OAuthTestServer::FollowAsBrowser(url); });
+  try {
+    login.CompleteAuthorization(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    ADD_FAILURE() << "no refusal";
+  } catch (const EOAuthError& error) {
+    EXPECT_THAT(error.Message(), HasSubstr("nicht erteilt (access_denied)"));
   }
-  EXPECT_EQ(provider->Count("authorization_code"), 0) << "no code is redeemed";
+  EXPECT_THAT(browser.get(), HasSubstr("Die Anmeldung wurde nicht erteilt"));
+  EXPECT_EQ(provider->Count("authorization_code"), redeemed) << "no code is redeemed";
+}
+
+// The value of a query parameter of the authorization URL.
+std::string QueryValue(const std::string& url, const std::string& name) {
+  const size_t start = url.find("&" + name + "=") + name.size() + 2;
+  return url.substr(start, url.find('&', start) - start);
+}
+
+// A TCP connection to the loopback listener, from a process that is not the browser.
+class TLocalConnection {
+ public:
+  explicit TLocalConnection(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  }
+  ~TLocalConnection() { close(fd_); }
+  TLocalConnection(const TLocalConnection&) = delete;
+  TLocalConnection& operator=(const TLocalConnection&) = delete;
+
+  void Send(const std::string& text) {
+    EXPECT_EQ(send(fd_, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+  }
+  // Sends the request and returns all the listener answers until it closes.
+  std::string Ask(const std::string& request) {
+    Send(request);
+    std::string answer;
+    char buffer[1024];
+    for (ssize_t got; (got = recv(fd_, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
+    return answer;
+  }
+
+ private:
+  int fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+};
+
+// Before the real redirect: connections that never speak (more than are served at once),
+// one that stops mid-request, a request with a forged state, one with our state but no code,
+// and the provider redirecting with a forged state. Each stray request gets its error page;
+// none ends or holds up the sign-in.
+TEST_F(OAuthTest, BrowserLoginWaitsPastStrayForgedAndIdleConnections) {
+  TOAuthBrowserLogin login(account.OAuth, kTimeoutMs);
+  const std::string url = login.BeginAuthorization();
+  const int port = std::stoi(QueryValue(url, "redirect_uri").substr(std::string("http%3A%2F%2F127.0.0.1%3A").size()));
+  auto tokens = std::async(std::launch::async, [&login] {
+    return login.CompleteAuthorization(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  });
+
+  std::vector<std::unique_ptr<TLocalConnection>> idle;
+  for (int i = 0; i < 12; ++i) idle.push_back(std::make_unique<TLocalConnection>(port));
+  TLocalConnection halfway(port);
+  halfway.Send("GET /?state=");
+  EXPECT_THAT(TLocalConnection(port).Ask("GET /?code=c&state=forged HTTP/1.1\r\n\r\n"),
+              AllOf(HasSubstr("400 Bad Request"), HasSubstr("gehört nicht zu der laufenden Anmeldung")));
+  EXPECT_THAT(TLocalConnection(port).Ask("GET /?state=" + QueryValue(url, "state") + " HTTP/1.1\r\n\r\n"),
+              AllOf(HasSubstr("400 Bad Request"), HasSubstr("keinen Code")));
+  provider->SetMode(R"({"authorize": "wrongstate"})");
+  EXPECT_THAT(OAuthTestServer::FollowAsBrowser(url), HasSubstr("gehört nicht zu der laufenden Anmeldung"));
+  provider->SetMode(R"({"authorize": "ok"})");
+  EXPECT_THAT(OAuthTestServer::FollowAsBrowser(url), HasSubstr("Die Anmeldung ist abgeschlossen"));
+  EXPECT_TRUE(provider->IssuedAccessToken(tokens.get().accessToken));
 }
 
 TEST_F(OAuthTest, ScrambledSecretsOfAnyLengthComeBack) {
