@@ -21,9 +21,18 @@ class TIniSecretStore : public TSecretStore {
     return SecretFromIni(stored);
   }
   bool Write(const std::string& account, const std::string& name, const std::string& value) override {
+    return WriteAll(account, {{name, value}});
+  }
+  bool WriteAll(const std::string& account, const TSecretValues& values) override {
     const std::string section = Section(account);
-    if (value.empty() && ReadIniValue(IniFilePath, section, name, "").empty()) return true;
-    return WriteIniValue(IniFilePath, section, name, value.empty() ? "" : SecretToIni(value));
+    const TIniSnapshot ini(IniFilePath);
+    TSecretValues changes;
+    for (const auto& [name, value] : values) {
+      // Removing what is not there leaves the file untouched.
+      if (!value.empty() || !ini.Value(section, name, "").empty())
+        changes.emplace_back(name, value.empty() ? "" : SecretToIni(value));
+    }
+    return changes.empty() || WriteIniValues(IniFilePath, section, changes);
   }
   std::string Where() const override { return "INI-Datei"; }
 };
@@ -38,9 +47,18 @@ class TKeyringFirstStore : public TSecretStore {
     return file_.Read(account, name);
   }
   bool Write(const std::string& account, const std::string& name, const std::string& value) override {
-    if (!keyring_->Write(account, name, value)) return file_.Write(account, name, value);
-    file_.Write(account, name, "");
-    return true;
+    return WriteAll(account, {{name, value}});
+  }
+  // What the keyring takes leaves the file; what it refuses goes to the file, all at once.
+  bool WriteAll(const std::string& account, const TSecretValues& values) override {
+    TSecretValues fileValues;
+    bool keyringTookAll = true;
+    for (const auto& [name, value] : values) {
+      const bool inKeyring = keyring_->Write(account, name, value);
+      keyringTookAll = keyringTookAll && inKeyring;
+      fileValues.emplace_back(name, inKeyring ? "" : value);
+    }
+    return file_.WriteAll(account, fileValues) || keyringTookAll;
   }
   std::string Where() const override { return keyring_->Where(); }
 
@@ -64,6 +82,12 @@ std::string Scrambled(std::string_view text) {
 }
 
 }  // namespace
+
+bool TSecretStore::WriteAll(const std::string& account, const TSecretValues& values) {
+  bool all = true;
+  for (const auto& [name, value] : values) all = Write(account, name, value) && all;
+  return all;
+}
 
 std::string SecretToIni(const std::string& secret) {
   static constexpr char kHex[] = "0123456789abcdef";
