@@ -9,7 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/PrintableText.h"
+#include "platform/ScopeGuard.h"
 
 namespace {
 
@@ -102,24 +108,19 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
       "Die Anmeldung im Browser wurde nicht rechtzeitig abgeschlossen. Bitte erneut \"Anmelden …\" wählen.");
 }
 
-// Waits until fd is readable; throws at the deadline or when the cancel event fires first.
-void AwaitReadable(int fd, int cancelEvent, std::chrono::steady_clock::time_point deadline) {
-  pollfd ready[2] = {{fd, POLLIN, 0}, {cancelEvent, POLLIN, 0}};
-  if (poll(ready, 2, MillisecondsUntil(deadline)) <= 0) TimedOut();
-  if (ready[1].revents != 0) throw EOAuthCancelled();
-}
+// One browser connection being read: its request head so far, and until when it may take
+// to send it, so that neither a silent nor a slow connection holds up the real redirect.
+struct TBrowserConnection {
+  int fd;
+  std::chrono::steady_clock::time_point until;
+  std::string head;
+};
 
-// The request head of one browser connection, read until the deadline.
-std::string ReadRequest(int client, int cancelEvent, std::chrono::steady_clock::time_point deadline) {
-  std::string request;
-  char buffer[2048];
-  while (request.find("\r\n\r\n") == std::string::npos && request.size() < kMaxRequestBytes) {
-    AwaitReadable(client, cancelEvent, deadline);
-    const ssize_t got = recv(client, buffer, sizeof buffer, 0);
-    if (got <= 0) break;
-    request.append(buffer, static_cast<size_t>(got));
-  }
-  return request;
+constexpr size_t kMaxConnections = 8;
+constexpr auto kConnectionTime = std::chrono::seconds(5);
+
+bool HeadComplete(const std::string& head) {
+  return head.find("\r\n\r\n") != std::string::npos || head.size() >= kMaxRequestBytes;
 }
 
 struct TSocketCloser {
@@ -162,7 +163,8 @@ std::string TOAuthBrowserLogin::BeginAuthorization() {
   address.sin_port = 0;  // a free port, chosen by the system
   socklen_t length = sizeof address;
   if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 4) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      listen(listener_, 2 * kMaxConnections) != 0 ||
+      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     throw EOAuthError("Für die Rückmeldung des Browsers konnte kein Port auf 127.0.0.1 geöffnet werden.");
   }
   redirectUri_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
@@ -175,37 +177,86 @@ std::string TOAuthBrowserLogin::BeginAuthorization() {
          "&code_challenge=" + PkceChallenge(verifier_) + "&code_challenge_method=S256";
 }
 
+// A request with our state and a code ends the wait; so does the provider's refusal with
+// our state. Anything else (a stray request, a forged or stale state, no code) gets its
+// error page and the wait goes on.
+std::optional<std::string> TOAuthBrowserLogin::CodeOf(int client, const std::string& request) const {
+  const auto query = QueryOf(request);
+  auto value = [&](const char* name) {
+    auto found = query.find(name);
+    return found == query.end() ? std::string() : found->second;
+  };
+  if (!query.count("state")) {
+    Answer(client, "404 Not Found", "Hier wartet Velquint auf die Rückmeldung der Anmeldung.");
+    return std::nullopt;  // the browser asking for an icon or the like
+  }
+  if (value("state") != state_) {
+    Answer(client, "400 Bad Request",
+           "Diese Rückmeldung gehört nicht zu der laufenden Anmeldung (der Parameter state weicht ab) und wurde "
+           "verworfen.");
+    return std::nullopt;
+  }
+  if (!value("error").empty()) {
+    Answer(client, "200 OK", "Die Anmeldung wurde nicht erteilt. Dieses Fenster kann geschlossen werden.");
+    throw EOAuthError("Der Anbieter hat die Anmeldung nicht erteilt (" +
+                      EscapeControls(value("error").substr(0, 100), TLineBreaks::Escape) + ").");
+  }
+  if (value("code").empty()) {
+    Answer(client, "400 Bad Request", "Die Rückmeldung enthält keinen Code.");
+    return std::nullopt;
+  }
+  Answer(client, "200 OK", "Die Anmeldung ist abgeschlossen. Dieses Fenster kann geschlossen werden.");
+  return value("code");
+}
+
 std::string TOAuthBrowserLogin::AwaitCode(std::chrono::steady_clock::time_point deadline) {
+  std::vector<TBrowserConnection> open;  // oldest first
+  const TScopeGuard closeAll([&] {
+    for (const TBrowserConnection& connection : open) close(connection.fd);
+  });
   for (;;) {
-    AwaitReadable(listener_, cancelEvent_, deadline);
-    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    TSocketCloser closer{client};
-    const auto query = QueryOf(ReadRequest(client, cancelEvent_, deadline));
-    auto value = [&](const char* name) {
-      auto found = query.find(name);
-      return found == query.end() ? std::string() : found->second;
-    };
-    if (!query.count("state")) {
-      Answer(client, "404 Not Found", "Hier wartet Velquint auf die Rückmeldung der Anmeldung.");
-      continue;  // the browser asking for an icon or the like
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) TimedOut();
+    std::erase_if(open, [&](const TBrowserConnection& connection) {
+      if (connection.until > now) return false;
+      close(connection.fd);
+      return true;
+    });
+    std::vector<pollfd> ready = {{listener_, POLLIN, 0}, {cancelEvent_, POLLIN, 0}};
+    auto wakeUp = deadline;
+    for (const TBrowserConnection& connection : open) {
+      ready.push_back({connection.fd, POLLIN, 0});
+      wakeUp = std::min(wakeUp, connection.until);
     }
-    if (value("state") != state_) {
-      Answer(client, "400 Bad Request", "Diese Rückmeldung gehört nicht zu der laufenden Anmeldung.");
-      throw EOAuthError(
-          "Die Rückmeldung an Velquint gehört nicht zu dieser Anmeldung (der Parameter state weicht "
-          "ab) und wurde verworfen. Bitte erneut anmelden.");
+    if (poll(ready.data(), ready.size(), MillisecondsUntil(wakeUp)) <= 0) continue;
+    if (ready[1].revents != 0) throw EOAuthCancelled();
+
+    // Newest last: indexes of the connections polled stay valid while erasing from the back.
+    for (size_t i = open.size(); i-- > 0;) {
+      if (ready[i + 2].revents == 0) continue;
+      TBrowserConnection& connection = open[i];
+      char buffer[2048];
+      const ssize_t got = recv(connection.fd, buffer, sizeof buffer, 0);
+      if (got > 0) connection.head.append(buffer, static_cast<size_t>(got));
+      if (got > 0 && !HeadComplete(connection.head)) continue;
+      const int fd = connection.fd;
+      const std::string head = std::move(connection.head);
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+      const TSocketCloser closer{fd};
+      if (got <= 0) continue;
+      if (std::optional<std::string> code = CodeOf(fd, head)) return *code;
     }
-    if (!value("error").empty()) {
-      Answer(client, "200 OK", "Die Anmeldung wurde nicht erteilt. Dieses Fenster kann geschlossen werden.");
-      throw EOAuthError("Der Anbieter hat die Anmeldung nicht erteilt (" + value("error").substr(0, 100) + ").");
+
+    if (ready[0].revents != 0) {
+      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      // Full: the oldest gives way, so that a crowd of idle connections cannot shut out the browser.
+      if (open.size() == kMaxConnections) {
+        close(open.front().fd);
+        open.erase(open.begin());
+      }
+      open.push_back({client, std::chrono::steady_clock::now() + kConnectionTime, {}});
     }
-    if (value("code").empty()) {
-      Answer(client, "400 Bad Request", "Die Rückmeldung enthält keinen Code.");
-      throw EOAuthError("Die Rückmeldung der Anmeldung enthält keinen Autorisierungscode.");
-    }
-    Answer(client, "200 OK", "Die Anmeldung ist abgeschlossen. Dieses Fenster kann geschlossen werden.");
-    return value("code");
   }
 }
 

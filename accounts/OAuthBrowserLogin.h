@@ -2,10 +2,13 @@
 // The sign-in of a person in the browser: authorization code with PKCE (RFC 7636, S256),
 // the redirect received on a loopback port of 127.0.0.1. The caller opens the URL of
 // BeginAuthorization() in the browser; CompleteAuthorization() waits for the redirect
-// and redeems the code. A redirect whose state differs is refused. Cancel() ends that wait
-// from another thread (the window's cancel button).
+// and redeems the code. A request whose state differs, or that carries no code, gets an error
+// page and the wait goes on; several connections are served at once, each for a few seconds,
+// so that no stray or idle one holds up the real redirect. Cancel() ends that wait from
+// another thread (the window's cancel button).
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "accounts/OAuthGrants.h"
@@ -28,6 +31,8 @@ class TOAuthBrowserLogin {
 
  private:
   std::string AwaitCode(std::chrono::steady_clock::time_point deadline);
+  // Answers one browser request; the code when it is the redirect of this sign-in.
+  std::optional<std::string> CodeOf(int client, const std::string& request) const;
 
   TOAuthGrants grants_;
   TOAuthSettings settings_;

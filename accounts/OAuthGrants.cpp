@@ -1,32 +1,39 @@
 #include "accounts/OAuthGrants.h"
 
+#include <algorithm>
 #include <chrono>
-#include <stdexcept>
+#include <climits>
+
+#include "platform/PrintableText.h"
 
 namespace {
 
 constexpr int32_t kSlowDownSeconds = 5;
 constexpr int32_t kDefaultIntervalSeconds = 5;
+// A longer pause than this between polls would outlast most device codes.
+constexpr int64_t kMaxIntervalSeconds = 300;
+constexpr int64_t kDefaultDeviceCodeSeconds = 900;
+constexpr int64_t kMaxDeviceCodeSeconds = 60 * 60;
 
-int64_t NumberOr(const std::string& text, int64_t fallback) {
-  try {
-    size_t used = 0;
-    const int64_t value = std::stoll(text, &used);
-    return used == text.size() && value >= 0 ? value : fallback;
-  } catch (const std::exception&) {
-    return fallback;
+// A count of seconds as the provider sent it: a whole number not below 0, saturated at the
+// largest one (a huge value is capped by the caller, never wrapped); fallback for anything else.
+int64_t Seconds(const std::string& text, int64_t fallback) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return fallback;
+  int64_t value = 0;
+  for (const char digit : text) {
+    if (value > (INT64_MAX - (digit - '0')) / 10) return INT64_MAX;
+    value = value * 10 + (digit - '0');
   }
+  return value;
 }
 
 // The provider's own words, cut and made printable, so that a hostile answer cannot
 // flood or garble the message.
 std::string ServerText(const std::string& text) {
   constexpr size_t kMaxShown = 300;
-  std::string shown = text.substr(0, kMaxShown);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  }
-  return shown;
+  size_t cut = std::min(text.size(), kMaxShown);
+  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return EscapeControls(std::string_view(text).substr(0, cut), TLineBreaks::Escape);
 }
 
 }  // namespace
@@ -34,6 +41,8 @@ std::string ServerText(const std::string& text) {
 int64_t OAuthNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
+
+int64_t CappedExpiry(int64_t expiresAt) { return std::min(expiresAt, OAuthNow() + kMaxAccessTokenLifetimeSeconds); }
 
 TOAuthGrants::TOAuthGrants(TOAuthSettings settings, int32_t timeoutMs)
     : settings_(std::move(settings)), endpoints_(ResolveEndpoints(settings_)), timeoutMs_(timeoutMs) {}
@@ -70,13 +79,15 @@ void TOAuthGrants::Refused(const TOAuthAnswer& answer, const char* what) {
 
 TOAuthTokens TOAuthGrants::Tokens(const TOAuthAnswer& answer, const std::string& keptRefreshToken) {
   if (answer.status != 200) Refused(answer, "Token");
-  if (answer.Get("access_token").empty()) {
+  if (!answer.IsString("access_token") || answer.Get("access_token").empty()) {
     throw EOAuthError("Die Antwort des Anmeldeservers enthält kein Zugangstoken (access_token).");
   }
   TOAuthTokens tokens;
   tokens.accessToken = answer.Get("access_token");
-  tokens.refreshToken = answer.Has("refresh_token") ? answer.Get("refresh_token") : keptRefreshToken;
-  const int64_t lifetime = NumberOr(answer.Get("expires_in"), 0);
+  tokens.refreshToken = answer.IsString("refresh_token") && !answer.Get("refresh_token").empty()
+                            ? answer.Get("refresh_token")
+                            : keptRefreshToken;
+  const int64_t lifetime = std::min(Seconds(answer.Get("expires_in"), 0), kMaxAccessTokenLifetimeSeconds);
   tokens.expiresAt = lifetime > 0 ? OAuthNow() + lifetime : 0;
   return tokens;
 }
@@ -114,16 +125,20 @@ TOAuthGrants::TDeviceCode TOAuthGrants::StartDeviceLogin() {
   if (answer.status != 200) Refused(answer, "Gerätecode");
   TDeviceCode device;
   device.deviceCode = answer.Get("device_code");
-  device.userCode = answer.Get("user_code");
+  device.userCode = ServerText(answer.Get("user_code"));
   // Google names it verification_url.
   device.verificationUri =
-      answer.Has("verification_uri") ? answer.Get("verification_uri") : answer.Get("verification_url");
-  device.verificationUriComplete = answer.Get("verification_uri_complete");
+      ServerText(answer.Has("verification_uri") ? answer.Get("verification_uri") : answer.Get("verification_url"));
+  device.verificationUriComplete = ServerText(answer.Get("verification_uri_complete"));
   if (device.deviceCode.empty() || device.userCode.empty() || device.verificationUri.empty()) {
     throw EOAuthError("Die Antwort des Anmeldeservers auf die Gerätecode-Anfrage ist unvollständig.");
   }
-  device.interval = static_cast<int32_t>(NumberOr(answer.Get("interval"), kDefaultIntervalSeconds));
-  device.expiresAt = OAuthNow() + NumberOr(answer.Get("expires_in"), 900);
+  // RFC 8628: 5 seconds when the server names no interval; below a second would be a flood.
+  const int64_t interval = Seconds(answer.Get("interval"), kDefaultIntervalSeconds);
+  device.interval =
+      static_cast<int32_t>(interval < 1 ? kDefaultIntervalSeconds : std::min(interval, kMaxIntervalSeconds));
+  device.expiresAt =
+      OAuthNow() + std::min(Seconds(answer.Get("expires_in"), kDefaultDeviceCodeSeconds), kMaxDeviceCodeSeconds);
   return device;
 }
 
@@ -143,7 +158,7 @@ TOAuthTokens TOAuthGrants::PollDeviceLogin(const TDeviceCode& device, const std:
     const std::string error = answer.Get("error");
     if (error == "authorization_pending") continue;
     if (error == "slow_down") {
-      interval += kSlowDownSeconds;
+      interval = static_cast<int32_t>(std::min<int64_t>(interval + kSlowDownSeconds, kMaxIntervalSeconds));
       continue;
     }
     if (error == "expired_token") {

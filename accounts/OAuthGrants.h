@@ -15,6 +15,12 @@ struct TOAuthTokens {
   int64_t expiresAt = 0;     // seconds since the epoch; 0: unknown
 };
 
+// The longest an access token is trusted, whatever lifetime the provider claims (real ones
+// live an hour or so); an absurd claim would otherwise keep a revoked token in use for ever.
+constexpr int64_t kMaxAccessTokenLifetimeSeconds = 24 * 60 * 60;
+// The expiry, but not later than the longest trusted lifetime from now.
+int64_t CappedExpiry(int64_t expiresAt);
+
 // Raised when the stored sign-in can no longer be used (expired or revoked refresh
 // token, refused device code): the person has to sign in again.
 VQ_DECLARE_EXCEPTION(EOAuthSignInNeeded, EOAuthError);
@@ -28,17 +34,19 @@ class TOAuthGrants {
   TOAuthTokens Refresh(const std::string& refreshToken);
   TOAuthTokens ClientCredentials();
 
+  // The texts to show come from the server: they are made printable here, as every
+  // server text is, before any terminal or box sees them.
   struct TDeviceCode {
     std::string deviceCode;
     std::string userCode;
     std::string verificationUri;
     std::string verificationUriComplete;  // may be empty
-    int32_t interval = 5;                 // seconds between polls
+    int32_t interval = 5;                 // seconds between polls, at least 1 (RFC 8628: 5 if not given)
     int64_t expiresAt = 0;
   };
   TDeviceCode StartDeviceLogin();
   // Polls until the person has signed in, honouring the interval and "slow_down" (5 s
-  // more each time). wait(seconds) does the waiting, so that callers can bound or watch it.
+  // more each time, up to a few minutes). wait(seconds) does the waiting, so that callers can bound or watch it.
   TOAuthTokens PollDeviceLogin(const TDeviceCode& device, const std::function<void(int32_t)>& wait);
 
   const TOAuthEndpoints& Endpoints() const { return endpoints_; }

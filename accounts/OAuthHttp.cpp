@@ -1,10 +1,15 @@
 #include "accounts/OAuthHttp.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
+
+#include "smtp/connection/VqResolveHost.h"
+#include "smtp/connection/VqSSLSocket.h"
 
 namespace {
 
@@ -41,6 +46,35 @@ void SetTrust(CURL* curl) {
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir != nullptr && *dir != '\0') {
     curl_easy_setopt(curl, CURLOPT_CAPATH, dir);
   }
+}
+
+// The name the server's certificate must hold: the URL's host, an address without brackets.
+struct TPeerName {
+  std::string host;
+  bool isAddress = false;
+};
+
+TPeerName PeerNameOf(const std::string& url) {
+  TPeerName name;
+  std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), curl_url_cleanup);
+  char* host = nullptr;
+  if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    name.host = host;
+    curl_free(host);
+  }
+  if (name.host.size() > 2 && name.host.front() == '[' && name.host.back() == ']')
+    name.host = name.host.substr(1, name.host.size() - 2);
+  name.isAddress = VqIsIPAddress(name.host, Vq_IPv4) || VqIsIPAddress(name.host, Vq_IPv6);
+  return name;
+}
+
+// libcurl would take the subject's common name when a certificate has no subjectAltName;
+// the SMTP connection never does, and neither do we: OpenSSL checks the name itself.
+CURLcode RequireSubjectAltName(CURL*, void* sslContext, void* peerName) {
+  const auto* name = static_cast<const TPeerName*>(peerName);
+  X509_VERIFY_PARAM* param = SSL_CTX_get0_param(static_cast<SSL_CTX*>(sslContext));
+  return VqRequireSubjectAltName(param, name->host, name->isAddress) == 1 ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
 }
 
 // "3" or "2,5": German decimal comma, tenths only.
@@ -101,24 +135,34 @@ std::string HostOfUrl(const std::string& url) {
   return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-bool ParseFlatJsonObject(const std::string& text, std::map<std::string, std::string>& fields) {
+bool ParseFlatJsonObject(const std::string& text, TOAuthAnswer& answer) {
   const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return false;
-  fields.clear();
+  answer.fields.clear();
+  answer.strings.clear();
   for (const auto& [name, value] : parsed.items()) {
     if (value.is_string()) {
-      fields[name] = value.get<std::string>();
+      answer.fields[name] = value.get<std::string>();
+      answer.strings.insert(name);
     } else if (value.is_number_integer()) {
-      fields[name] = std::to_string(value.get<int64_t>());
+      answer.fields[name] = value.dump();  // exact, also beyond 64 bits
     } else if (value.is_number()) {
-      fields[name] = std::to_string(static_cast<int64_t>(value.get<double>()));
+      // Within the range of a whole number before the cut: 1e300 must not overflow it.
+      constexpr double kLimit = 9.2e18;
+      answer.fields[name] = std::to_string(static_cast<int64_t>(std::clamp(value.get<double>(), -kLimit, kLimit)));
     }
   }
   return true;
 }
 
-TOAuthAnswer PostOAuthForm(const std::string& url, const TFormFields& fields, int32_t timeoutMs) {
+int32_t OAuthTimeoutMs(int32_t readTimeoutMs) {
+  return readTimeoutMs > 0 ? std::min(readTimeoutMs, kMaxOAuthTimeoutMs) : kMaxOAuthTimeoutMs;
+}
+
+TOAuthAnswer PostOAuthForm(const std::string& url, const TFormFields& fields, int32_t readTimeoutMs) {
   static TCurlInit init;
+  const int32_t timeoutMs = OAuthTimeoutMs(readTimeoutMs);
+  const TPeerName peerName = PeerNameOf(url);
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) throw EOAuthError("Die HTTP-Bibliothek (libcurl) konnte nicht gestartet werden.");
   const std::string body = FormBody(fields);
@@ -133,6 +177,8 @@ TOAuthAnswer PostOAuthForm(const std::string& url, const TFormFields& fields, in
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   SetTrust(handle);
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, RequireSubjectAltName);
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &peerName);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
@@ -148,7 +194,7 @@ TOAuthAnswer PostOAuthForm(const std::string& url, const TFormFields& fields, in
   if (code != CURLE_OK) throw EOAuthError(TransportMessage(code, url, timeoutMs));
   TOAuthAnswer result;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
-  if (!ParseFlatJsonObject(answer, result.fields)) {
+  if (!ParseFlatJsonObject(answer, result)) {
     throw EOAuthError("Die Antwort des Anmeldeservers " + HostOfUrl(url) + " (HTTP " + std::to_string(result.status) +
                       ") ist kein gültiges JSON-Objekt.");
   }

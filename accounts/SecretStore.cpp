@@ -23,25 +23,31 @@ class TIniSecretStore : public TSecretStore {
     return SecretFromIni(stored);
   }
   bool Write(const std::string& account, const std::string& name, const std::string& value) override {
-    return Keep(account, name, value.empty() ? "" : SecretToIni(value));
+    return WriteAll(account, {{name, value}});
+  }
+  bool WriteAll(const std::string& account, const TSecretValues& values) override {
+    TSecretValues stored;
+    for (const auto& [name, value] : values) stored.emplace_back(name, value.empty() ? "" : SecretToIni(value));
+    return WriteStored(account, stored);
   }
   bool KeptInKeyring(const std::string& account, const std::string& name) const override {
     return ReadIniValue(IniFilePath, Section(account), name, "") == kSecretInKeyring;
   }
-  // Notes that the keyring took the secret, or forgets it when the value is empty.
-  void LeaveToKeyring(const std::string& account, const std::string& name, const std::string& value) {
-    Keep(account, name, value.empty() ? "" : kSecretInKeyring);
-  }
   std::string Where() const override { return "INI-Datei"; }
   std::string MissingKeyring() const override { return missingKeyring_; }
 
- private:
-  static bool Keep(const std::string& account, const std::string& name, const std::string& stored) {
+  // Writes the values in their stored form (scrambled, or the note that the keyring has
+  // them) with one replacement of the file; removing what is not there leaves it untouched.
+  static bool WriteStored(const std::string& account, const TSecretValues& stored) {
     const std::string section = Section(account);
-    if (stored.empty() && ReadIniValue(IniFilePath, section, name, "").empty()) return true;
-    return WriteIniValue(IniFilePath, section, name, stored);
+    const TIniSnapshot ini(IniFilePath);
+    TSecretValues changes;
+    for (const auto& [name, value] : stored)
+      if (!value.empty() || !ini.Value(section, name, "").empty()) changes.emplace_back(name, value);
+    return changes.empty() || WriteIniValues(IniFilePath, section, changes);
   }
 
+ private:
   std::string missingKeyring_;
 };
 
@@ -55,9 +61,20 @@ class TKeyringFirstStore : public TSecretStore {
     return file_.Read(account, name);
   }
   bool Write(const std::string& account, const std::string& name, const std::string& value) override {
-    if (!keyring_->Write(account, name, value)) return file_.Write(account, name, value);
-    file_.LeaveToKeyring(account, name, value);
-    return true;
+    return WriteAll(account, {{name, value}});
+  }
+  // What the keyring takes leaves only a note in the file; what it refuses goes to the file;
+  // the file is replaced once for all of them.
+  bool WriteAll(const std::string& account, const TSecretValues& values) override {
+    TSecretValues stored;
+    bool keyringTookAll = true;
+    for (const auto& [name, value] : values) {
+      const bool inKeyring = keyring_->Write(account, name, value);
+      keyringTookAll = keyringTookAll && inKeyring;
+      const std::string note = inKeyring ? kSecretInKeyring : SecretToIni(value);
+      stored.emplace_back(name, value.empty() ? "" : note);
+    }
+    return TIniSecretStore::WriteStored(account, stored) || keyringTookAll;
   }
   bool KeptInKeyring(const std::string& account, const std::string& name) const override {
     return file_.KeptInKeyring(account, name);
@@ -85,6 +102,12 @@ std::string Scrambled(std::string_view text) {
 }
 
 }  // namespace
+
+bool TSecretStore::WriteAll(const std::string& account, const TSecretValues& values) {
+  bool all = true;
+  for (const auto& [name, value] : values) all = Write(account, name, value) && all;
+  return all;
+}
 
 std::string SecretToIni(const std::string& secret) {
   static constexpr char kHex[] = "0123456789abcdef";

@@ -6,6 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+// Names and values of several secrets of one account.
+using TSecretValues = std::vector<std::pair<std::string, std::string>>;
 
 class TSecretStore {
  public:
@@ -14,6 +19,10 @@ class TSecretStore {
   virtual std::optional<std::string> Read(const std::string& account, const std::string& name) = 0;
   // Stores the secret; an empty value removes it. False when it could not be stored.
   virtual bool Write(const std::string& account, const std::string& name, const std::string& value) = 0;
+  // Stores secrets that belong together (the tokens of a sign-in): the INI file takes them in
+  // one replacement, so that no interruption leaves a mix of old and new. False when any
+  // could not be stored.
+  virtual bool WriteAll(const std::string& account, const TSecretValues& values);
   // "Schlüsselbund" or "INI-Datei", for the log.
   virtual std::string Where() const = 0;
   // Why a keyring asked for is not part of this store (KeyringProblem); empty when it is,

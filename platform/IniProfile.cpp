@@ -52,13 +52,23 @@ std::string ReadIniValue(const std::string& path, const std::string& section, co
 
 bool WriteIniValue(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& value) {
-  if (!TIniFile::CanStore(section, key, value)) return false;
+  return WriteIniValues(path, section, {{key, value}});
+}
+
+bool WriteIniValues(const std::string& path, const std::string& section,
+                    const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [key, value] : values)
+    if (!TIniFile::CanStore(section, key, value)) return false;
   std::optional<TIniFile> ini = LoadIni(path);
-  // A file that exists but cannot be read must not be replaced by one holding a single value.
+  // A file that exists but cannot be read must not be replaced by one holding a few values.
   if (!ini && FileExists(path)) return false;
   if (!ini) ini.emplace();
-  ini->Write(section, key, value);
-  return SaveIni(path, *ini) && ReadIniValue(path, section, key, "") == value;
+  for (const auto& [key, value] : values) ini->Write(section, key, value);
+  if (!SaveIni(path, *ini)) return false;
+  const TIniSnapshot written(path);
+  for (const auto& [key, value] : values)
+    if (written.Value(section, key, "") != value) return false;
+  return true;
 }
 
 bool EraseIniSection(const std::string& path, const std::string& section) {

@@ -5,6 +5,7 @@
 // permissions 0600, since it holds passwords.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/IniFile.h"
@@ -17,6 +18,10 @@ std::string ReadIniValue(const std::string& path, const std::string& section, co
 // in an INI line (line break, NUL, invalid UTF-8).
 bool WriteIniValue(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& value);
+// Writes several values of one section in a single replacement of the file, so that they
+// change together or not at all, and reads them back; true as WriteIniValue for each.
+bool WriteIniValues(const std::string& path, const std::string& section,
+                    const std::vector<std::pair<std::string, std::string>>& values);
 // Erases the section; true when it is gone afterwards. False when the file or the
 // section does not exist or the file cannot be written.
 bool EraseIniSection(const std::string& path, const std::string& section);

@@ -1,32 +1,62 @@
 #include "platform/PrintableText.h"
 
+#include <cstdint>
+
+#include "platform/Utf8.h"
+
 namespace {
 
+constexpr char kHex[] = "0123456789ABCDEF";
+
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool IsC1Byte(unsigned char c) { return c >= 0x80 && c <= 0x9F; }
+
+// Code points that control a terminal or the direction of the text around them.
+bool IsHiddenFormatting(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
 
 bool IsPairedBreak(std::string_view text, size_t at) {
   return text[at] == '\r' ? at + 1 < text.size() && text[at + 1] == '\n' : at > 0 && text[at - 1] == '\r';
 }
 
+void AppendHex(std::string& result, const char* prefix, uint32_t value, int digits) {
+  result += prefix;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) result += kHex[(value >> shift) & 0x0F];
+}
+
 }  // namespace
 
 std::string EscapeControls(std::string_view text, TLineBreaks breaks) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string result;
   result.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    bool isBreak = c == '\r' || c == '\n';
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      size_t next = i;
+      const char32_t codePoint = NextCodePoint(text, next);
+      if (next - i > 1 && IsHiddenFormatting(codePoint)) {
+        AppendHex(result, "\\u", codePoint, 4);
+      } else if (next - i == 1 && IsC1Byte(c)) {
+        AppendHex(result, "\\x", c, 2);
+      } else {
+        result.append(text.substr(i, next - i));
+      }
+      i = next;
+      continue;
+    }
+    const bool isBreak = c == '\r' || c == '\n';
     if (!IsControl(c) || (isBreak && breaks == TLineBreaks::Keep) ||
         (isBreak && breaks == TLineBreaks::KeepCrLfPairs && IsPairedBreak(text, i))) {
       result += static_cast<char>(c);
     } else if (isBreak && breaks == TLineBreaks::ToBlanks) {
       result += ' ';
     } else {
-      result += "\\x";
-      result += kHex[c >> 4];
-      result += kHex[c & 0x0F];
+      AppendHex(result, "\\x", c, 2);
     }
+    ++i;
   }
   return result;
 }

@@ -8,4 +8,8 @@ class TVqOAuthTokenSource {
   virtual ~TVqOAuthTokenSource() = default;
   virtual std::string UserName() = 0;     // the mailbox the token belongs to
   virtual std::string AccessToken() = 0;  // a valid access token; throws with a German message if none can be had
+  // The server refused the token AccessToken() gave: get a new one without asking a person,
+  // for the next AccessToken(). False when there is no way to (no refresh token); throws as
+  // AccessToken() when the renewal itself fails.
+  virtual bool RenewAccessToken() = 0;
 };

@@ -41,6 +41,10 @@ class TVqSASL {
   // Whether the mechanism logs in with a token instead of a password. An account that logs
   // in with a token never falls back to its password.
   virtual bool IsTokenLogin() const { return false; }
+  // After the server refused this mechanism with a final reply of replyCode: whether trying
+  // it once more on the same connection could succeed (a renewed credential). The list asks
+  // once per login.
+  virtual bool PrepareRetryAfterRefusal(const std::string& /*replyCode*/) { return false; }
   // Our own explanation of the server's last refusal, empty when the reply says it all.
   virtual std::string RefusalExplanation() const { return {}; }
   // The registered name, such as "PLAIN".

@@ -127,10 +127,15 @@ void TVqSASLEntries::SASLLogin(const std::string& command, const std::string& ho
   std::optional<TVqSASLExchange> exchange;
   std::optional<TVqReplySMTP> firstRefusal;
   std::string firstExplanation;
+  bool retried = false;  // one second try per login: a renewed credential gets one chance
   for (TVqSASL* sasl : candidates) {
     if (!sasl->CanStart()) continue;
     if (!exchange) exchange.emplace(client, command, host, service, successCodes, continueCodes, canInitialResponse);
     if (exchange->Try(*sasl)) return;
+    if (!retried && sasl->PrepareRetryAfterRefusal(client.LastReply().Code())) {
+      retried = true;
+      if (exchange->Try(*sasl)) return;
+    }
     // The first refusal is the one worth reporting: later ones only say the fallbacks failed too.
     if (!firstRefusal) {
       firstRefusal.emplace(client.LastReply());

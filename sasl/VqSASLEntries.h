@@ -51,7 +51,8 @@ class TVqSASLEntries : public TVqSASLHolder {
 
   // Logs in with the first candidate that succeeds: the announced mechanisms that can
   // start, from the last entry to the first; when a token mechanism can start, only the
-  // token mechanisms. Returns only on success; otherwise raises EVqSASLMechNeeded,
+  // token mechanisms. A refused mechanism that can renew its credential is tried once more
+  // (once per login, that is per connection). Returns only on success; otherwise raises EVqSASLMechNeeded,
   // EVqSASLNotSupported (EVqSASLNoTokenMechanism), EVqSASLNotReady or the first failed reply
   // (EVqSMTPReplyError, led by the mechanism's explanation when it has one). A mechanism's
   // or the connection's own error passes through at once.

@@ -22,6 +22,7 @@ std::string Gs2SaslName(const std::string& name) {
 }  // namespace
 
 std::optional<std::string> TVqSASLOAuth::InitialResponse(const std::string& host, const std::string&) {
+  errorChallenge_ = false;
   errorStatus_.clear();
   // Asked for the token first: a source that cannot give one says why in its own words.
   const std::string token = source_->AccessToken();
@@ -33,8 +34,15 @@ std::string TVqSASLOAuth::FirstResponse(const std::string&, const std::string& h
 }
 
 std::string TVqSASLOAuth::NextResponse(const std::string& challenge, const std::string&, const std::string&) {
+  errorChallenge_ = true;
   errorStatus_ = VqOAuthErrorStatus(challenge);
   return ErrorAcknowledgement();
+}
+
+// 535 or an error challenge says the token was not good; any other refusal (a temporary
+// 454, a 530) would not change with a new one.
+bool TVqSASLOAuth::PrepareRetryAfterRefusal(const std::string& replyCode) {
+  return (errorChallenge_ || replyCode == "535") && source_->RenewAccessToken();
 }
 
 std::string TVqSASLOAuth::RefusalExplanation() const { return VqOAuthRefusalExplanation(errorStatus_); }

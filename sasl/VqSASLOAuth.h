@@ -2,7 +2,8 @@
 // Login with an OAuth 2.0 bearer token: XOAUTH2 (the providers' older form) and OAUTHBEARER
 // (RFC 7628). Both take mailbox and token from a token source. A refused token comes back as
 // a JSON challenge, which each mechanism answers as its rules demand so the server sends its
-// final refusal; the challenge's status then explains the refusal.
+// final refusal; the challenge's status then explains the refusal. A token refused with an
+// error challenge or 535 (revoked before its time) is renewed by the source and tried again.
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,7 @@ class TVqSASLOAuth : public TVqSASL {
   std::string NextResponse(const std::string& challenge, const std::string& host, const std::string& service) override;
   bool CanStart() const override { return source_ != nullptr; }
   bool IsTokenLogin() const override { return true; }
+  bool PrepareRetryAfterRefusal(const std::string& replyCode) override;
   std::string RefusalExplanation() const override;
 
  protected:
@@ -31,6 +33,7 @@ class TVqSASLOAuth : public TVqSASL {
 
  private:
   TVqOAuthTokenSource* source_ = nullptr;
+  bool errorChallenge_ = false;  // the server answered the token with an error challenge
   std::string errorStatus_;
 };
 

@@ -18,7 +18,7 @@ ALLOWED = {
     "message": ["smtp/connection", "coders", "platform"],
     "sasl": ["smtp/connection", "coders", "platform"],
     "smtp": ["message", "sasl", "smtp/connection", "coders", "platform"],
-    "accounts": ["smtp", "platform"],
+    "accounts": ["smtp", "smtp/connection", "platform"],
     "run": ["platform"],
     "send": ["run", "accounts", "smtp", "sasl", "message", "smtp/connection", "coders", "platform"],
     "app": ["send", "run", "accounts", "message", "platform"],

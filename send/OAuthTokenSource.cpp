@@ -6,6 +6,17 @@
 
 namespace {
 
+// What fetch returns; its failure goes into the log too.
+template <class Fetch>
+auto LoggingErrors(Fetch fetch) -> decltype(fetch()) {
+  try {
+    return fetch();
+  } catch (const EOAuthError& error) {
+    LogLine("    OAuth : Error:" + error.Message());
+    throw;
+  }
+}
+
 // Asks for the token only when the server is about to get it, so that an account whose
 // server takes no OAuth mechanism never talks to the provider.
 class TAccountTokenSource : public TVqOAuthTokenSource {
@@ -16,22 +27,34 @@ class TAccountTokenSource : public TVqOAuthTokenSource {
   std::string UserName() override { return account_.SMTPUser.empty() ? account_.SenderEmail : account_.SMTPUser; }
 
   std::string AccessToken() override {
-    if (!token_.empty()) return token_;
-    TSecretStore& store = credentials_.Secrets();
-    try {
-      const TAccessToken access = CurrentAccessToken(account_, readTimeout, store);
-      LogLine("    OAuth : " + OriginText(access.origin) + " (" + OAuthProviderName(account_.OAuth.provider) + ", " +
-              store.Where() + ")");
-      if (!access.saved) LogLine("    OAuth : Erneuertes Token konnte nicht gespeichert werden");
-      token_ = access.token;
-      return token_;
-    } catch (const EOAuthError& error) {
-      LogLine("    OAuth : Error:" + error.Message());
-      throw;
+    if (token_.empty()) {
+      TSecretStore& store = credentials_.Secrets();
+      Keep(LoggingErrors([&] { return CurrentAccessToken(account_, readTimeout, store); }), store.Where());
     }
+    return token_;
+  }
+
+  bool RenewAccessToken() override {
+    LogLine("    OAuth : Token vom Server abgelehnt, wird erneuert");
+    TSecretStore& store = credentials_.Secrets();
+    const std::optional<TAccessToken> access =
+        LoggingErrors([&] { return RenewRefusedAccessToken(account_, readTimeout, store); });
+    if (!access) {
+      LogLine("    OAuth : Kein Refresh-Token gespeichert, das Token kann nicht erneuert werden");
+      return false;
+    }
+    Keep(*access, store.Where());
+    return true;
   }
 
  private:
+  void Keep(const TAccessToken& access, const std::string& where) {
+    LogLine("    OAuth : " + OriginText(access.origin) + " (" + OAuthProviderName(account_.OAuth.provider) + ", " +
+            where + ")");
+    if (!access.saved) LogLine("    OAuth : Erneuertes Token konnte nicht gespeichert werden");
+    token_ = access.token;
+  }
+
   static std::string OriginText(TTokenOrigin origin) {
     switch (origin) {
       case TTokenOrigin::Refreshed: return "Token erneuert";

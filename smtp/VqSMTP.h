@@ -36,6 +36,9 @@ class TVqSMTP : public TVqSMTPBase {
   void ConnectWithTlsFallback();
   // AUTH LOGIN; false when the server does not offer it and the offer is checked.
   bool LogInWithAuthLogin();
+  // A server that prompts again after the password: cancels the exchange and raises
+  // EVqSMTPReplyError with our explanation and the prompt.
+  [[noreturn]] void RaiseLoginAskedAgain();
   void SendEnvelopeAndData(TVqMessage& message, const std::string& reversePath,
                            const std::vector<std::string>& recipients);
 };

@@ -1,6 +1,11 @@
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <future>
@@ -11,7 +16,9 @@
 #include "platform/ProgramPaths.h"
 #include "tests/support/OAuthTestServer.h"
 #include "tests/support/RunVelquint.h"
+#include "tests/support/TestPki.h"
 
+using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -30,8 +37,8 @@ class OAuthTest : public testing::Test {
     // The file store only: no keyring of the machine running the tests is touched.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     IniFilePath = dir.File("Velquint.ini");
-    provider->SetMode(R"({"token": "ok", "authorize": "ok", "device": [], "rotate_refresh": false,
-                          "expires_in": 3600, "interval": 5})");
+    provider->SetMode(R"({"token": "ok", "authorize": "ok", "device": [], "device_text": "ok",
+                          "rotate_refresh": false, "expires_in": 3600, "interval": 5})");
     account.Accountname = "Konto1";
     account.SMTPUser = "tester@example.org";
     account.OAuth = provider->Settings();
@@ -183,6 +190,11 @@ TEST_F(OAuthTest, FailuresNameTheCauseAndShowNoSecret) {
       {"wrong client secret", [](OAuthTest& t) { t.account.OAuth.flow = ofClientCredentials;
                                                  t.account.OAuth.clientSecret = "falsch"; },
        "Client-ID oder das Client-Geheimnis"},
+      {"access token as a JSON number", [](OAuthTest& t) { t.SignIn(); provider->SetMode(R"({"token": "numeric"})"); },
+       "enthält kein Zugangstoken (access_token)"},
+      // Control and bidirectional characters of the provider's words are shown escaped.
+      {"hostile error text", [](OAuthTest& t) { t.SignIn(); provider->SetMode(R"({"token": "hostile"})"); },
+       "invalid_scope\\x1B[2J\\u202E\\u0085\\x07 – Bad\\x1B[2J\\u202E\\u0085\\x07scope)"},
   };
   // clang-format on
   for (const TCase& c : cases) {
@@ -198,6 +210,108 @@ TEST_F(OAuthTest, FailuresNameTheCauseAndShowNoSecret) {
     if (!stored.refreshToken.empty()) {
       EXPECT_THAT(message, Not(HasSubstr(stored.refreshToken)));
     }
+  }
+}
+
+// RFC 8628: 5 seconds when the server names no interval; an interval of 0 (or one cut to 0
+// from 2^32) would poll many times a second until the code expires.
+TEST_F(OAuthTest, DevicePollIntervalHasAFloorAndACap) {
+  const std::pair<const char*, std::vector<int32_t>> cases[] = {
+      {"null", {5, 10}},     {"0", {5, 10}}, {"0.5", {5, 10}},           {"-3", {5, 10}},
+      {"1", {1, 6}},         {"7", {7, 12}}, {"4294967296", {300, 300}}, {"9e18", {300, 300}},
+      {"1e300", {300, 300}},
+  };
+  for (const auto& [interval, waits] : cases) {
+    SCOPED_TRACE(interval);
+    provider->SetMode(std::string(R"({"device": ["slow_down"], "interval": )") + interval + "}");
+    TOAuthGrants grants(account.OAuth, kTimeoutMs);
+    std::vector<int32_t> seen;
+    grants.PollDeviceLogin(grants.StartDeviceLogin(), [&](int32_t seconds) { seen.push_back(seconds); });
+    EXPECT_EQ(seen, waits);
+  }
+}
+
+TEST_F(OAuthTest, DeviceCodeTextsAreShownEscaped) {
+  provider->SetMode(R"({"device_text": "hostile"})");
+  const TOAuthGrants::TDeviceCode device = TOAuthGrants(account.OAuth, kTimeoutMs).StartDeviceLogin();
+  EXPECT_EQ(device.userCode, "WDJB-MJHT\\x1B[2J\\u202E\\u0085\\x07");
+  EXPECT_EQ(device.verificationUri, "https://127.0.0.1/device\\x1B[2J\\u202E\\u0085\\x07");
+}
+
+// A provider's absurd lifetime, or an expiry written far ahead, is trusted for a day at most:
+// a token revoked early is renewed by the next day at the latest.
+TEST_F(OAuthTest, AccessTokenExpiryIsCappedAtOneDay) {
+  provider->SetMode(R"({"expires_in": 9000000000000000000})");
+  SignIn();
+  const int64_t dayAhead = OAuthNow() + kMaxAccessTokenLifetimeSeconds;
+  EXPECT_LE(LoadTokens(account.Accountname, *store).expiresAt, dayAhead);
+  EXPECT_LE(std::stoll(store->Read(account.Accountname, kAccessExpiryName).value()), dayAhead) << "stored capped";
+  EXPECT_GT(LoadTokens(account.Accountname, *store).expiresAt, OAuthNow() + kMaxAccessTokenLifetimeSeconds - 60);
+
+  ASSERT_TRUE(store->Write(account.Accountname, kAccessExpiryName, "9000000000000000000"));
+  EXPECT_LE(LoadTokens(account.Accountname, *store).expiresAt, OAuthNow() + kMaxAccessTokenLifetimeSeconds);
+}
+
+TEST_F(OAuthTest, RefusedTokenIsRenewedWithTheRefreshTokenOnly) {
+  EXPECT_FALSE(RenewRefusedAccessToken(account, kTimeoutMs, *store)) << "no refresh token: nothing to renew with";
+  SignIn();
+  const TOAuthTokens before = LoadTokens(account.Accountname, *store);
+  const std::optional<TAccessToken> renewed = RenewRefusedAccessToken(account, kTimeoutMs, *store);
+  ASSERT_TRUE(renewed);
+  EXPECT_EQ(renewed->origin, TTokenOrigin::Refreshed);
+  EXPECT_NE(renewed->token, before.accessToken) << "renewed although the stored one was still fresh";
+  EXPECT_EQ(LoadTokens(account.Accountname, *store).accessToken, renewed->token);
+}
+
+// The three token values change in one replacement of the INI file: a process killed in
+// between can never leave a new access token beside an old, already rotated refresh token.
+TEST_F(OAuthTest, TokensAreSavedInOneReplacementOfTheIniFile) {
+  ASSERT_TRUE(SaveTokens(account.Accountname, {"at-0", "rt-0", OAuthNow() + 600}, *store));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(inotify_add_watch(watch, dir.Path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  ASSERT_TRUE(SaveTokens(account.Accountname, {"at-1", "rt-1", OAuthNow() + 600}, *store));
+  int replacements = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if ((event->mask & IN_MOVED_TO) != 0 && std::string(event->name) == "Velquint.ini") ++replacements;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(replacements, 1);
+  const TOAuthTokens saved = LoadTokens(account.Accountname, *store);
+  EXPECT_EQ(saved.accessToken, "at-1");
+  EXPECT_EQ(saved.refreshToken, "rt-1");
+}
+
+// Only the subjectAltName names the provider, as for the SMTP server: a certificate with the
+// right common name and no subjectAltName is refused.
+TEST_F(OAuthTest, ProviderCertificateMustNameTheHostInItsSubjectAltName) {
+  auto byName = [](const OAuthTestServer& server) {
+    const std::string url = server.BaseUrl();
+    return "https://localhost" + url.substr(url.rfind(':')) + "/token";
+  };
+  account.OAuth.flow = ofClientCredentials;
+  account.OAuth.tokenUrl = byName(*provider);
+  EXPECT_EQ(CurrentAccessToken(account, kTimeoutMs, *store).origin, TTokenOrigin::ClientCredentials)
+      << "a DNS name in the subjectAltName";
+
+  OAuthTestServer commonNameOnly(TestPki::Get().CommonNameOnly());
+  account.OAuth.tokenUrl = byName(commonNameOnly);
+  SaveTokens(account.Accountname, {}, *store);
+  EXPECT_THAT(FailureOf(), HasSubstr("Das Zertifikat des Anmeldeservers localhost:"));
+}
+
+TEST_F(OAuthTest, ReadTimeOutOfZeroOrMoreIsCappedForTheProvider) {
+  for (const auto& [readTimeout, used] :
+       std::vector<std::pair<int32_t, int32_t>>{{0, kMaxOAuthTimeoutMs},
+                                                {-1, kMaxOAuthTimeoutMs},
+                                                {1000, 1000},
+                                                {kMaxOAuthTimeoutMs, kMaxOAuthTimeoutMs},
+                                                {600000, kMaxOAuthTimeoutMs}}) {
+    EXPECT_EQ(OAuthTimeoutMs(readTimeout), used) << readTimeout;
   }
 }
 
@@ -228,23 +342,83 @@ TEST_F(OAuthTest, BrowserLoginTakesTheCodeFromTheLoopbackRedirect) {
   EXPECT_FALSE(tokens.refreshToken.empty());
 }
 
-TEST_F(OAuthTest, BrowserLoginRefusesAForeignStateOrARefusal) {
-  for (const auto& [mode, expected] : std::vector<std::pair<const char*, const char*>>{
-           {R"({"authorize": "wrongstate"})", "state weicht ab"},
-           {R"({"authorize": "denied"})", "nicht erteilt (access_denied)"}}) {
-    provider->SetMode(mode);
-    TOAuthBrowserLogin login(account.OAuth, kTimeoutMs);
-    const std::string url = login.BeginAuthorization();
-    auto browser = std::async(std::launch::async, [url] { return OAuthTestServer::FollowAsBrowser(url); });
-    try {
-      login.CompleteAuthorization(std::chrono::steady_clock::now() + std::chrono::seconds(60));
-      ADD_FAILURE() << mode;
-    } catch (const EOAuthError& error) {
-      EXPECT_THAT(error.Message(), HasSubstr(expected));
-    }
-    browser.get();
+TEST_F(OAuthTest, BrowserLoginEndsOnTheProvidersRefusal) {
+  provider->SetMode(R"({"authorize": "denied"})");
+  const int redeemed = provider->Count("authorization_code");
+  TOAuthBrowserLogin login(account.OAuth, kTimeoutMs);
+  const std::string url = login.BeginAuthorization();
+  auto browser = std::async(std::launch::async, [url] { return OAuthTestServer::FollowAsBrowser(url); });
+  try {
+    login.CompleteAuthorization(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    ADD_FAILURE() << "no refusal";
+  } catch (const EOAuthError& error) {
+    EXPECT_THAT(error.Message(), HasSubstr("nicht erteilt (access_denied)"));
   }
-  EXPECT_EQ(provider->Count("authorization_code"), 0) << "no code is redeemed";
+  EXPECT_THAT(browser.get(), HasSubstr("Die Anmeldung wurde nicht erteilt"));
+  EXPECT_EQ(provider->Count("authorization_code"), redeemed) << "no code is redeemed";
+}
+
+// The value of a query parameter of the authorization URL.
+std::string QueryValue(const std::string& url, const std::string& name) {
+  const size_t start = url.find("&" + name + "=") + name.size() + 2;
+  return url.substr(start, url.find('&', start) - start);
+}
+
+// A TCP connection to the loopback listener, from a process that is not the browser.
+class TLocalConnection {
+ public:
+  explicit TLocalConnection(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  }
+  ~TLocalConnection() { close(fd_); }
+  TLocalConnection(const TLocalConnection&) = delete;
+  TLocalConnection& operator=(const TLocalConnection&) = delete;
+
+  void Send(const std::string& text) {
+    EXPECT_EQ(send(fd_, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+  }
+  // Sends the request and returns all the listener answers until it closes.
+  std::string Ask(const std::string& request) {
+    Send(request);
+    std::string answer;
+    char buffer[1024];
+    for (ssize_t got; (got = recv(fd_, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
+    return answer;
+  }
+
+ private:
+  int fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+};
+
+// Before the real redirect: connections that never speak (more than are served at once),
+// one that stops mid-request, a request with a forged state, one with our state but no code,
+// and the provider redirecting with a forged state. Each stray request gets its error page;
+// none ends or holds up the sign-in.
+TEST_F(OAuthTest, BrowserLoginWaitsPastStrayForgedAndIdleConnections) {
+  TOAuthBrowserLogin login(account.OAuth, kTimeoutMs);
+  const std::string url = login.BeginAuthorization();
+  const int port = std::stoi(QueryValue(url, "redirect_uri").substr(std::string("http%3A%2F%2F127.0.0.1%3A").size()));
+  auto tokens = std::async(std::launch::async, [&login] {
+    return login.CompleteAuthorization(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  });
+
+  std::vector<std::unique_ptr<TLocalConnection>> idle;
+  for (int i = 0; i < 12; ++i) idle.push_back(std::make_unique<TLocalConnection>(port));
+  TLocalConnection halfway(port);
+  halfway.Send("GET /?state=");
+  EXPECT_THAT(TLocalConnection(port).Ask("GET /?code=c&state=forged HTTP/1.1\r\n\r\n"),
+              AllOf(HasSubstr("400 Bad Request"), HasSubstr("gehört nicht zu der laufenden Anmeldung")));
+  EXPECT_THAT(TLocalConnection(port).Ask("GET /?state=" + QueryValue(url, "state") + " HTTP/1.1\r\n\r\n"),
+              AllOf(HasSubstr("400 Bad Request"), HasSubstr("keinen Code")));
+  provider->SetMode(R"({"authorize": "wrongstate"})");
+  EXPECT_THAT(OAuthTestServer::FollowAsBrowser(url), HasSubstr("gehört nicht zu der laufenden Anmeldung"));
+  provider->SetMode(R"({"authorize": "ok"})");
+  EXPECT_THAT(OAuthTestServer::FollowAsBrowser(url), HasSubstr("Die Anmeldung ist abgeschlossen"));
+  EXPECT_TRUE(provider->IssuedAccessToken(tokens.get().accessToken));
 }
 
 TEST_F(OAuthTest, ScrambledSecretsOfAnyLengthComeBack) {

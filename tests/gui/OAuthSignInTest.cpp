@@ -123,12 +123,14 @@ TEST_F(OAuthSignInTest, BrowserSignInIsStoredWithTheAccount) {
 
 TEST_F(OAuthSignInTest, ForeignStateOrCancelledEditStoresNothing) {
   provider.SetMode(R"({"authorize": "wrongstate"})");
-  SignIn();
-  ASSERT_EQ(answerer.seen.size(), 1u);
-  EXPECT_EQ(answerer.seen[0].caption, "Velquint - Anmeldung");
-  EXPECT_THAT(answerer.seen[0].text, ::testing::StartsWith("Die Anmeldung ist fehlgeschlagen:\n"));
-  EXPECT_THAT(answerer.seen[0].text, ::testing::HasSubstr("state weicht ab"));
-  EXPECT_EQ(State(), "Nicht angemeldet.");
+  Dialog().cmdEdAccount->click();
+  Box().cmdOAuthSignIn->click();
+  // The forged redirect gets an error page; the sign-in waits on for the real one.
+  EXPECT_THAT(browser.get(), ::testing::HasSubstr("gehört nicht zu der laufenden Anmeldung"));
+  EXPECT_TRUE(Box().SigningIn());
+  Box().cmdOAuthCancel->click();
+  EXPECT_FALSE(Box().SigningIn());
+  EXPECT_TRUE(answerer.seen.empty());
 
   provider.SetMode(R"({"authorize": "ok"})");
   Dialog().cmdCancel->click();

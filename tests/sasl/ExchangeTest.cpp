@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coders/VqCoderMIME.h"
+#include "platform/AsciiText.h"
 #include "sasl/VqSASLCRAM.h"
 #include "sasl/VqSASLEntries.h"
 #include "sasl/VqSASLExceptions.h"
@@ -14,13 +15,17 @@
 #include "send/TransportSetup.h"
 #include "smtp/connection/VqReplySMTP.h"
 #include "smtp/connection/VqTCPClient.h"
+#include "tests/smtp/SmtpTestClient.h"
 #include "tests/support/ScriptedServer.h"
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using Lines = std::vector<std::string>;
 
 struct Credentials {
@@ -227,6 +232,31 @@ TEST(SASLExchange, ChallengeRoundsAreBounded) {
       EXPECT_THROW(login.Run(mechanisms.list, kPlainLoginCram), EVqSASLTooManyRounds);
       EXPECT_EQ(login.Transcript().size(), 1u + TVqSASLExchange::kMaxChallengeRounds);
     }
+  }
+}
+
+// AUTH LOGIN of an account without the mechanism list has nothing left to say after the
+// password: a server prompting again gets "*", and the error names why, with the prompt.
+TEST(AuthLogin, PromptedAgainAfterThePasswordIsCancelledWithAnExplanation) {
+  for (const char* prompt : {"334 ", "334 UGFzc3dvcmQ6"}) {
+    SCOPED_TRACE(prompt);
+    SmtpSession session;
+    session.Start(ServerScript::Happy().On("AUTH", ServerScript()
+                                                       .Send("334 VXNlcm5hbWU6")
+                                                       .Expect(SmtpSession::kUserB64)
+                                                       .Send("334 UGFzc3dvcmQ6")
+                                                       .Expect(SmtpSession::kPassB64)
+                                                       .Send(prompt)
+                                                       .Expect("*")
+                                                       .Send("501 5.7.0 cancelled")));
+    session.smtp.ConnectAndGreet();
+    const std::string message = session.MessageOf<EVqSMTPReplyError>([&] { session.smtp.Deliver(session.message); });
+    EXPECT_THAT(message, StartsWith("Die Anmeldung mit AUTH LOGIN wurde abgebrochen: der Server hat nach "
+                                    "Benutzername und Passwort noch einmal nachgefragt."));
+    EXPECT_THAT(message, EndsWith(std::string("Rückfrage des Servers: \"") + TrimText(prompt) + "\""));
+    EXPECT_TRUE(session.smtp.Connected()) << "the dialogue is intact";
+    EXPECT_THAT(session.Transcript(), Contains("*"));
+    EXPECT_THAT(session.server->Problems(), IsEmpty());
   }
 }
 

@@ -34,10 +34,30 @@ class FixedTokenSource : public TVqOAuthTokenSource {
     if (token_.empty()) throw std::runtime_error("Kein Anmelde-Token vorhanden.");
     return token_;
   }
+  bool RenewAccessToken() override { return false; }
 
  private:
   std::string user_;
   std::string token_;
+};
+
+// Hands out its tokens in turn: the first, then the next one at each renewal while any is left.
+class RenewingTokenSource : public TVqOAuthTokenSource {
+ public:
+  explicit RenewingTokenSource(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {}
+  std::string UserName() override { return "tester"; }
+  std::string AccessToken() override { return tokens_.at(used_); }
+  bool RenewAccessToken() override {
+    ++renewals;
+    if (used_ + 1 >= tokens_.size()) return false;
+    ++used_;
+    return true;
+  }
+  int renewals = 0;
+
+ private:
+  std::vector<std::string> tokens_;
+  size_t used_ = 0;
 };
 
 TEST(OAuthMechanisms, InitialResponses) {
@@ -109,17 +129,20 @@ TEST(OAuthErrorChallenge, StatusAndExplanation) {
 // A client as the send run builds it for an account with an OAuth login: the password
 // mechanisms first in the list, the token mechanisms added last.
 struct TokenClient : DeliveringClient {
-  TokenClient(int port, const std::string& token, bool implicitTls = false) : DeliveringClient("Token") {
+  TokenClient(int port, const std::string& token, bool implicitTls = false)
+      : TokenClient(port, std::make_unique<FixedTokenSource>("tester", token), implicitTls) {}
+  TokenClient(int port, std::unique_ptr<TVqOAuthTokenSource> source, bool implicitTls = false)
+      : DeliveringClient("Token") {
     TestPki::Get().TrustInEnvironment();
     const TMailAccount account{.SMTPServer = "localhost",
                                .SMTPPort = port,
                                .SMTPUser = "tester",
                                .SMTPPass = "S3cret-pass",
                                .Encryption = implicitTls ? aeImplicitTls : aeNone};
-    TRunCredentials credentials(10000);
-    ConfigureAccount(smtp, account, 10000, credentials);
-    ConfigureTransport(smtp, logins, account, std::make_unique<FixedTokenSource>("tester", token));
+    ConfigureAccount(smtp, account, 10000, credentials_);
+    ConfigureTransport(smtp, logins, account, std::move(source));
   }
+  TRunCredentials credentials_{10000};
 };
 
 SmtpTestServerOptions OfferingTokens(std::vector<std::string> mechanisms, bool implicitTls = false) {
@@ -166,6 +189,41 @@ TEST(OAuthRealServer, RefusedTokenIsExplainedAndTheServerTextKeptApart) {
       EXPECT_THAT(e.what(), EndsWith("\r\nAntwort des Servers: 535 5.7.8 Authentication credentials invalid"));
     }
     EXPECT_TRUE(server.Messages().empty());
+  }
+}
+
+// A token refused by the server (revoked before its time) is renewed once and the login tried
+// once more on the same connection; a second refusal is final, whatever the source could renew.
+TEST(OAuthRealServer, RefusedTokenIsRenewedOnceAndTriedAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> tokens;
+    bool sent;
+  };
+  const Case cases[] = {{"renewed token accepted", {"revoked-token", kToken}, true},
+                        {"renewed token refused too", {"revoked-token", "also-revoked", kToken}, false},
+                        {"no renewal possible", {"revoked-token"}, false}};
+  for (const char* mechanism : {"XOAUTH2", "OAUTHBEARER"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mechanism) + ": " + c.name);
+      SmtpTestServer server(OfferingTokens({"PLAIN", "LOGIN", mechanism}));
+      auto source = std::make_unique<RenewingTokenSource>(c.tokens);
+      RenewingTokenSource& renewing = *source;
+      TokenClient client(server.Port(), std::move(source));
+      if (c.sent) {
+        EXPECT_NO_THROW(client.Send());
+        ASSERT_TRUE(server.WaitForMessages(1));
+      } else {
+        try {
+          client.Send();
+          ADD_FAILURE() << "the server accepted a wrong token";
+        } catch (const EVqSMTPReplyError& e) {
+          EXPECT_EQ(e.ReplyCode(), 535);
+        }
+        EXPECT_TRUE(server.Messages().empty());
+      }
+      EXPECT_EQ(renewing.renewals, 1);
+    }
   }
 }
 

@@ -126,6 +126,31 @@ TEST_F(OAuthBatch, ExpiredAccessTokenIsRenewedUnattendedAndTheNewOneStored) {
   EXPECT_THAT(dir.Read("velquint/Velquint.ini"), Not(HasSubstr(renewed))) << "stored scrambled";
 }
 
+// The stored access token was revoked early, and its stored expiry is absurd (9e18): the
+// server's refusal makes the run renew it with the refresh token and log in again, and the
+// renewed token is stored, so the next run uses it without asking the provider.
+TEST_F(OAuthBatch, RefusedStoredTokenIsRenewedOnceAndTheNextRunUsesTheNewOne) {
+  TOAuthTokens tokens = SignIn();
+  tokens.accessToken = "at-revoked";
+  SmtpTestServer server(TokenServer("XOAUTH2"));
+  WriteAccount(server.Port(), kEncryptionStartTls, tokens);
+  ASSERT_TRUE(MakeIniSecretStore()->Write("Cloud", kAccessExpiryName, "9000000000000000000"));
+
+  const TRunResult first = Send();
+  EXPECT_EQ(first.exitCode, 0) << first.err << Log() << server.Log();
+  ASSERT_TRUE(server.WaitForMessages(1));
+  EXPECT_EQ(provider.Count("refresh_token"), 1);
+  EXPECT_THAT(Log(), HasSubstr("    OAuth : Token vom Server abgelehnt, wird erneuert"));
+  const std::string renewed = Stored(kAccessTokenName);
+  EXPECT_TRUE(provider.IssuedAccessToken(renewed)) << renewed;
+  EXPECT_LE(std::stoll(Stored(kAccessExpiryName)), OAuthNow() + kMaxAccessTokenLifetimeSeconds);
+
+  const TRunResult second = Send();
+  EXPECT_EQ(second.exitCode, 0) << second.err << Log();
+  ASSERT_TRUE(server.WaitForMessages(2));
+  EXPECT_EQ(provider.Count("refresh_token"), 1) << "the renewed token was stored and is used as it is";
+}
+
 TEST_F(OAuthBatch, RevokedSignInEndsWithExitOneAndTheWayToSignInAgain) {
   TOAuthTokens tokens = SignIn();
   tokens.expiresAt = OAuthNow() - 60;

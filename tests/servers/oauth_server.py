@@ -27,13 +27,16 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 MODES = {
-    "token": "ok",            # ok | malformed | slow | error400 | error500html
+    "token": "ok",            # ok | malformed | slow | error400 | error500html | hostile | numeric
     "authorize": "ok",        # ok | wrongstate | denied
     "device": [],             # answers to the next device polls: pending, slow_down, expired, denied
+    "device_text": "ok",      # ok | hostile: control and bidirectional characters in the texts shown
     "rotate_refresh": False,  # each refresh issues a new refresh token and revokes the old one
     "expires_in": 3600,
-    "interval": 5,
+    "interval": 5,            # None: left out
 }
+
+HOSTILE = "\x1b[2J\u202e\u0085\x07"
 
 
 class Provider:
@@ -136,9 +139,12 @@ class Handler(BaseHTTPRequestHandler):
                 p.count("device")
                 code = "dc-" + secrets.token_urlsafe(16)
                 p.devices[code] = list(p.mode["device"])
-                return self.send_json(200, {"device_code": code, "user_code": "WDJB-MJHT",
-                                            "verification_uri": "https://127.0.0.1/device",
-                                            "expires_in": 600, "interval": p.mode["interval"]})
+                extra = HOSTILE if p.mode["device_text"] == "hostile" else ""
+                answer = {"device_code": code, "user_code": "WDJB-MJHT" + extra,
+                          "verification_uri": "https://127.0.0.1/device" + extra, "expires_in": 600}
+                if p.mode["interval"] is not None:
+                    answer["interval"] = p.mode["interval"]
+                return self.send_json(200, answer)
         if url.path == "/token":
             with p.lock:
                 mode = p.mode["token"]
@@ -150,6 +156,10 @@ class Handler(BaseHTTPRequestHandler):
                 return self.send_raw(500, "text/html", b"<html>Internal Server Error</html>")
             if mode == "error400":
                 return self.send_json(*error("invalid_scope", "The scope is not valid here."))
+            if mode == "hostile":
+                return self.send_json(*error("invalid_scope" + HOSTILE, "Bad" + HOSTILE + "scope"))
+            if mode == "numeric":
+                return self.send_json(200, {"access_token": 12345, "token_type": "Bearer", "expires_in": 3600})
             with p.lock:
                 return self.send_json(*self.grant(form))
         return self.send_json(404, {"error": "not_found"})

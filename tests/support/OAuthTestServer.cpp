@@ -18,11 +18,12 @@ size_t Collect(char* data, size_t size, size_t count, void* target) {
 
 }  // namespace
 
-OAuthTestServer::OAuthTestServer() : process_("vq-oauth-server", "OAuthTestServer", false) {
-  const TestPki& pki = TestPki::Get();
-  pki.TrustInEnvironment();
+OAuthTestServer::OAuthTestServer() : OAuthTestServer(TestPki::Get().Server()) {}
+
+OAuthTestServer::OAuthTestServer(const TestCertificate& certificate)
+    : process_("vq-oauth-server", "OAuthTestServer", false) {
+  TestPki::Get().TrustInEnvironment();
   tokensFile_ = process_.WorkDir() + "/access-tokens";
-  const TestCertificate certificate = pki.Server();
   port_ =
       process_.Start("oauth_server.py", {"--cert", certificate.certFile, "--key", certificate.keyFile, "--tokens-file",
                                          tokensFile_, "--client-id", kClientId, "--client-secret", kClientSecret});

@@ -13,13 +13,15 @@
 
 #include "accounts/OAuthSettings.h"
 #include "tests/support/PythonServerProcess.h"
+#include "tests/support/TestPki.h"
 
 class OAuthTestServer {
  public:
   static constexpr const char* kClientId = "velquint-test";
   static constexpr const char* kClientSecret = "client-s3cret";
 
-  OAuthTestServer();
+  OAuthTestServer();  // with TestPki's Server() certificate
+  explicit OAuthTestServer(const TestCertificate& certificate);
   OAuthTestServer(const OAuthTestServer&) = delete;
   OAuthTestServer& operator=(const OAuthTestServer&) = delete;
 
