@@ -1,12 +1,11 @@
 #include "app/GuiModule.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <vector>
 
 #include "app/DisplayProbe.h"
 #include "platform/FileUtils.h"
+#include "platform/ModuleLoader.h"
 #include "platform/ProgramPaths.h"
 
 namespace {
@@ -32,9 +31,9 @@ std::string NotFound(const std::vector<std::string>& candidates) {
          "\" an eine dieser Stellen legen.\r" + kBatchHint;
 }
 
-std::string NotLoadable(const std::string& path, const char* loaderError) {
+std::string NotLoadable(const std::string& path, const std::string& loaderError) {
   return "Die Fenster von Velquint konnten nicht geladen werden.\rFenstermodul: " + path +
-         "\rFehler: " + (loaderError != nullptr ? loaderError : "unbekannt") +
+         "\rFehler: " + (!loaderError.empty() ? loaderError : "unbekannt") +
          "\rAbhilfe: die fehlenden Bibliotheken (Qt 6) installieren, etwa mit dem Paket \"velquint-gui\", "
          "und Programm und Fenstermodul aus derselben Version verwenden.\r" +
          kBatchHint;
@@ -59,16 +58,12 @@ std::unique_ptr<TFrontEnd> LoadGuiFrontEnd(int* argc, char** argv) {
     return nullptr;
   }
   // Loaded for the whole process and never unloaded: the windows live until the end.
-  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) {
-    windowModuleProblem = NotLoadable(path, ::dlerror());
+  TModuleSymbol loaded = LoadModuleSymbol(path, kGuiFactorySymbol);
+  if (loaded.address == nullptr) {
+    windowModuleProblem = NotLoadable(path, loaded.problem);
     return nullptr;
   }
-  auto factory = reinterpret_cast<TFrontEndFactory>(::dlsym(module, kGuiFactorySymbol));
-  if (factory == nullptr) {
-    windowModuleProblem = NotLoadable(path, ::dlerror());
-    return nullptr;
-  }
+  auto factory = reinterpret_cast<TFrontEndFactory>(loaded.address);
   return std::unique_ptr<TFrontEnd>(factory(argc, argv));
 }
 

@@ -1,9 +1,8 @@
 #include "app/HeadlessFrontEnd.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "platform/Console.h"
 #include "platform/PrintableText.h"
 #include "run/RunState.h"
 
@@ -34,7 +33,7 @@ int THeadlessFrontEnd::AskQuestion(const std::string& text, const std::string& c
 }
 
 void THeadlessFrontEnd::ShowProgress(const std::string& text, int) {
-  if (RunFlags.silent || !::isatty(STDERR_FILENO)) return;
+  if (RunFlags.silent || !StandardErrorIsTerminal()) return;
   std::fprintf(stderr, "\r%s\x1b[K", EscapeControls(text, TLineBreaks::ToBlanks).c_str());
   std::fflush(stderr);
   progressLineOpen_ = true;

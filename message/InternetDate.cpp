@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/LocalTime.h"
+
 std::string InternetDateText(std::time_t when) {
   static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm local{};
-  if (!localtime_r(&when, &local)) throw EVqTimeZoneError("Failed attempting to retrieve time zone information.");
-  long offsetMinutes = local.tm_gmtoff / 60;
+  std::optional<TLocalTime> clock = LocalTimeAt(when);
+  if (!clock) throw EVqTimeZoneError("Failed attempting to retrieve time zone information.");
+  const std::tm& local = clock->fields;
+  long offsetMinutes = clock->utcOffsetSeconds / 60;
   char sign = offsetMinutes >= 0 ? '+' : '-';
   offsetMinutes = std::labs(offsetMinutes);
   char text[64];

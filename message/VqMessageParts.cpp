@@ -1,10 +1,9 @@
 #include "message/VqMessageParts.h"
 
-#include <unistd.h>
-
 #include "coders/HeaderWords.h"
 #include "message/VqMimeTable.h"
 #include "platform/InputFile.h"
+#include "platform/TempFile.h"
 
 namespace {
 constexpr TVqHeaderQuotingType kMime = TVqHeaderQuotingType::QuoteMIME;
@@ -31,7 +30,7 @@ TVqAttachmentFile::TVqAttachmentFile(std::string sourcePath) : SourcePath(std::m
 
 TVqAttachmentFile::~TVqAttachmentFile() {
   content_.reset();
-  if (FileIsTempFile) ::unlink(SourcePath.c_str());
+  if (FileIsTempFile) RemoveTempFile(SourcePath);
 }
 
 TVqStream& TVqAttachmentFile::OpenContent() {

@@ -3,7 +3,9 @@
 
 Fails when a source folder includes a folder outside its allowed list or one added after it in
 the top-level CMakeLists.txt, when files include each other in a loop, when Qt is included
-outside gui/, or when a folder's CMakeLists.txt does not name one of its .cpp files.
+outside gui/, when a folder's CMakeLists.txt does not name one of its .cpp files, when a file
+outside platform/ includes an implementation from platform/<os>/, or when a folder already free
+of operating-system calls includes an operating-system header.
 Usage: check-layers.py [source root]
 """
 import pathlib
@@ -25,6 +27,18 @@ ALLOWED = {
     "gui": ["app", "send", "run", "accounts", "platform"],
 }
 QT_FOLDERS = {"gui"}
+# platform/ holds the portable interfaces; each system's implementations of them live in a
+# subfolder of its own, named in platform/CMakeLists.txt as "posix/File.cpp".
+OS_FOLDERS = ["platform/posix", "platform/win32"]
+# Folders that reach the operating system only through platform/; the others still have to be
+# moved there and join this list.
+OS_FREE_FOLDERS = {"coders", "message", "sasl", "smtp", "run", "send", "gui"}
+OS_INCLUDE = re.compile(
+    r"^\s*#\s*include\s+<(unistd\.h|fcntl\.h|sys/[^>]+|poll\.h|dlfcn\.h|iconv\.h|pwd\.h|netdb\.h|"
+    r"netinet/[^>]+|arpa/[^>]+|signal\.h|termios\.h|spawn\.h|dirent\.h|langinfo\.h|xlocale\.h|"
+    r"windows\.h|winsock2\.h|ws2tcpip\.h|io\.h|direct\.h)>",
+    re.M,
+)
 LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 QT_INCLUDE = re.compile(r"^\s*#\s*include\s+<Q", re.M)
 
@@ -35,6 +49,17 @@ def folder_of(path):
     while parent not in ALLOWED and parent != ".":
         parent = str(pathlib.PurePosixPath(parent).parent)
     return parent if parent in ALLOWED else None
+
+
+def sources_of(root, folder):
+    """The .h and .cpp files of a folder, platform/ with its operating-system subfolders."""
+    directories = [root / folder]
+    if folder == "platform":
+        directories += [root / os_folder for os_folder in OS_FOLDERS]
+    for directory in directories:
+        for source in sorted(directory.glob("*.[ch]*")):
+            if source.suffix in (".h", ".cpp"):
+                yield source
 
 
 def build_order(root):
@@ -80,20 +105,24 @@ def main():
     for folder in ALLOWED:
         directory = root / folder
         listed = (directory / "CMakeLists.txt").read_text() if (directory / "CMakeLists.txt").exists() else ""
-        for source in sorted(directory.glob("*.[ch]*")):
-            if source.suffix not in (".h", ".cpp"):
-                continue
+        for source in sources_of(root, folder):
             relative = source.relative_to(root).as_posix()
             text = source.read_text(errors="replace")
-            if source.suffix == ".cpp" and not re.search(rf"(^|\s){re.escape(source.name)}(\s|\))", listed):
+            name = source.relative_to(directory).as_posix()
+            if source.suffix == ".cpp" and not re.search(rf"(^|\s){re.escape(name)}(\s|\))", listed):
                 faults.append(f"{relative}: not named in {folder}/CMakeLists.txt")
             if folder not in QT_FOLDERS and QT_INCLUDE.search(text):
                 faults.append(f"{relative}: includes Qt outside gui/")
+            if folder in OS_FREE_FOLDERS:
+                for header in OS_INCLUDE.findall(text):
+                    faults.append(f"{relative}: includes <{header}>; operating-system calls belong in platform/")
             unit = relative.rsplit(".", 1)[0]
             for included in LOCAL_INCLUDE.findall(text):
                 target = folder_of(included)
                 if target is None:
                     continue
+                if folder != "platform" and any(included.startswith(f + "/") for f in OS_FOLDERS):
+                    faults.append(f"{relative}: includes {included}; use its interface in platform/")
                 included_unit = included.rsplit(".", 1)[0]
                 if included_unit != unit:
                     edges.setdefault(unit, set()).add(included_unit)

@@ -4,6 +4,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/FileUtils.h"
+#include "platform/LocalTime.h"
 #include "platform/TempFile.h"
 #include "platform/TextFile.h"
 #include "platform/VqStream.h"
@@ -116,9 +117,7 @@ void AddMailerLine(TVqMessage& message) { message.AddHeaderLine(MailerHeaderLine
 
 void ComposeContent(TVqMessage& message, const TMailAccount& account, const std::string* singleAddress) {
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  message.SetMessageId(MakeMessageId(local));
+  message.SetMessageId(MakeMessageId(LocalTimeAt(now).value_or(TLocalTime{}).fields));
   message.Date = now;
 
   message.From().Name = account.SenderRealname;

@@ -1,11 +1,9 @@
 #include "smtp/VqSMTPBase.h"
 
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "platform/AsciiText.h"
+#include "platform/HostName.h"
 
 TVqSMTPBase::TVqSMTPBase() : TVqMessageClient(RegularPort, ImplicitTlsPort) {}
 
@@ -14,17 +12,9 @@ void TVqSMTPBase::SetUseTLS(TVqUseTLS value) {
   if (value == utUseRequireTLS || value == utUseExplicitTLS) UseEhlo = true;
 }
 
-std::string VqLocalHostName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') return name;
-  utsname system{};
-  if (uname(&system) == 0) return system.nodename;
-  return {};
-}
-
 void TVqSMTPBase::SendHello() {
   serverExtensions_.clear();
-  const std::string name = HeloName.empty() ? VqLocalHostName() : HeloName;
+  const std::string name = HeloName.empty() ? LocalHostName() : HeloName;
   if (UseEhlo && ExecCommand("EHLO " + name) == 250) {
     serverExtensions_ = LastReply().Text;
     if (!serverExtensions_.empty()) serverExtensions_.erase(serverExtensions_.begin());

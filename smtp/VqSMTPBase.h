@@ -62,6 +62,3 @@ class TVqSMTPBase : public TVqMessageClient {
   std::vector<std::string> serverExtensions_;
   bool loggedIn_ = false;
 };
-
-// The name to greet with when none is set: the host name, else the computer name.
-std::string VqLocalHostName();

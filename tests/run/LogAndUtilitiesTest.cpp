@@ -22,11 +22,10 @@ std::tm At(int hour, int minute, int second) {
 }
 
 TEST(LogLine, TimeStampIsShortDateAndLongTimeWithTheDateAloneAtMidnight) {
-  locale_t c = ::newlocale(LC_TIME_MASK, "C", locale_t{});
+  constexpr TDateRegion c = TDateRegion::Neutral;
   EXPECT_EQ(LogTimeStamp(At(9, 5, 7), c), "12/14/24 09:05:07");
   EXPECT_EQ(LogTimeStamp(At(0, 0, 0), c), "12/14/24");
   EXPECT_EQ(LogTimeStamp(At(0, 0, 1), c), "12/14/24 00:00:01");
-  ::freelocale(c);
 }
 
 TEST(LogLine, TextFollowsTheSeparatorAndCannotBreakTheLine) {

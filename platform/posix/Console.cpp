@@ -1,0 +1,5 @@
+#include "platform/Console.h"
+
+#include <unistd.h>
+
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
