@@ -91,7 +91,7 @@ TEST_F(Installed, WindowModeWithoutUsableModuleSaysWhatWasLookedFor) {
     const TRunResult run =
         RunProgram({.workingDirectory = dir.Path(), .environment = environment}, dir.File("bin/velquint"));
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("Velquint - Fehler: Die Fenster von Velquint konnten nicht geladen werden"));
+    EXPECT_THAT(run.err, HasSubstr("Velquint: Die Fenster von Velquint konnten nicht geladen werden"));
     for (const std::string& text : c.expected) EXPECT_THAT(run.err, HasSubstr(text));
     EXPECT_THAT(run.err, Not(HasSubstr("weder DISPLAY")));
   }

@@ -1,0 +1,34 @@
+#include "platform/Terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+bool InputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+std::optional<std::string> ReadInputLine() {
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  const ssize_t length = ::getline(&buffer, &capacity, stdin);
+  std::optional<std::string> line;
+  if (length >= 0) {
+    line.emplace(buffer, static_cast<size_t>(length));
+    while (!line->empty() && (line->back() == '\n' || line->back() == '\r')) line->pop_back();
+  }
+  std::free(buffer);
+  return line;
+}
+
+std::optional<std::string> ReadSecretLine() {
+  termios saved{};
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return ReadInputLine();
+  termios silent = saved;
+  silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  silent.c_lflag |= ECHONL;  // the closing line break still shows
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+  std::optional<std::string> line = ReadInputLine();
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  return line;
+}
