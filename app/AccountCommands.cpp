@@ -93,11 +93,10 @@ int ListAccounts() {
 
 // Asks for the password twice without showing it; empty when the input ended or was empty.
 std::optional<std::string> AskPassword(const std::string& name, bool mayKeep) {
-  std::fprintf(stderr, "Kennwort für \"%s\"%s: ", name.c_str(), mayKeep ? " (leer: unverändert)" : "");
-  std::optional<std::string> password = ReadSecretLine();
+  std::optional<std::string> password =
+      ReadSecretLine("Kennwort für \"" + name + "\"" + (mayKeep ? " (leer: unverändert)" : "") + ": ");
   if (!password || password->empty()) return password;
-  std::fprintf(stderr, "Kennwort wiederholen: ");
-  if (ReadSecretLine() != password) {
+  if (ReadSecretLine("Kennwort wiederholen: ") != password) {
     Fail("Die Wiederholung stimmt nicht mit dem Kennwort überein; nichts wurde geändert.");
     return std::nullopt;
   }

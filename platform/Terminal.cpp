@@ -21,14 +21,18 @@ std::optional<std::string> ReadInputLine() {
   return line;
 }
 
-std::optional<std::string> ReadSecretLine() {
+std::optional<std::string> ReadSecretLine(const std::string& prompt) {
   termios saved{};
-  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return ReadInputLine();
-  termios silent = saved;
-  silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  silent.c_lflag |= ECHONL;  // the closing line break still shows
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+  const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios silent = saved;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    silent.c_lflag |= ECHONL;  // the closing line break still shows
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+  }
+  std::fputs(prompt.c_str(), stderr);
+  std::fflush(stderr);
   std::optional<std::string> line = ReadInputLine();
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return line;
 }

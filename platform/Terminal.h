@@ -8,5 +8,7 @@
 bool InputIsTerminal();
 // One line of standard input without its line end; nothing at the end of the input.
 std::optional<std::string> ReadInputLine();
-// As ReadInputLine, but a terminal does not show what is typed, only the closing line break.
-std::optional<std::string> ReadSecretLine();
+// Writes the prompt to stderr and reads as ReadInputLine, but a terminal does not show what
+// is typed, only the closing line break. Echo goes off before the prompt appears, so that
+// nothing typed ahead is shown, and nothing typed ahead is discarded.
+std::optional<std::string> ReadSecretLine(const std::string& prompt);
