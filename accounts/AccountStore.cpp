@@ -148,6 +148,15 @@ void NotifyLoaded() {
   if (accountsLoadedHandler) accountsLoadedHandler();
 }
 
+void ReadAccounts(const TIniSnapshot& ini) {
+  AccountTable.clear();
+  TKeyringOnDemand keyring;
+  for (const std::string& section : ini.SectionNames()) {
+    if (IsAccountSection(section)) AccountTable.push_back(ReadAccount(ini, section, keyring));
+  }
+  NotifyLoaded();
+}
+
 }  // namespace
 
 std::string AuthenticationTypeName(TVqSMTPAuthenticationType type) {
@@ -203,12 +212,9 @@ void LoadAccounts() {
       return;
     }
   }
-  AccountTable.clear();
-  TKeyringOnDemand keyring;
-  for (const std::string& section : sections) {
-    if (IsAccountSection(section)) AccountTable.push_back(ReadAccount(*ini, section, keyring));
-  }
-  NotifyLoaded();
+  ReadAccounts(*ini);
 }
+
+void LoadStoredAccounts() { ReadAccounts(TIniSnapshot(IniFilePath)); }
 
 void SetAccountsLoadedHandler(std::function<void()> handler) { accountsLoadedHandler = std::move(handler); }

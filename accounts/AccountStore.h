@@ -10,6 +10,9 @@
 // section (or no file) gets the default account "DEMO1", which is saved; when it cannot
 // be saved it is kept in memory for this run. Ends by calling the loaded handler.
 void LoadAccounts();
+// As LoadAccounts, but a file without accounts stays as it is (or absent) and gives an
+// empty table: the command line creates no example account.
+void LoadStoredAccounts();
 // Writes every record of AccountTable. A record whose name changed since the load has
 // its old section erased, so that the old name does not come back as a second account.
 void SaveAccounts();

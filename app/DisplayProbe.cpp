@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -76,18 +77,25 @@ bool WaylandDisplayAnswers(const std::string& name) {
   return runtime != nullptr && UnixSocketAnswers(std::string(runtime) + "/" + name, false);
 }
 
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
 }  // namespace
 
-bool DisplayReachable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool hasX11 = x11 != nullptr && *x11 != '\0';
-  const bool hasWayland = wayland != nullptr && *wayland != '\0';
-  if (!hasX11 && !hasWayland) return false;
+bool DisplayReachable() { return DisplayProblem().empty(); }
+
+std::string DisplayProblem() {
+  const std::string x11 = Variable("DISPLAY");
+  const std::string wayland = Variable("WAYLAND_DISPLAY");
+  if (x11.empty() && wayland.empty()) return "weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt";
   // A platform chosen explicitly without a window server (offscreen rendering) needs no socket.
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr && (std::strcmp(platform, "offscreen") == 0 || std::strcmp(platform, "minimal") == 0)) {
-    return true;
-  }
-  return (hasWayland && WaylandDisplayAnswers(wayland)) || (hasX11 && X11DisplayAnswers(x11));
+  const std::string platform = Variable("QT_QPA_PLATFORM");
+  if (platform == "offscreen" || platform == "minimal") return "";
+  if (!wayland.empty() && WaylandDisplayAnswers(wayland)) return "";
+  if (!x11.empty() && X11DisplayAnswers(x11)) return "";
+  if (x11.empty()) return "WAYLAND_DISPLAY=" + wayland + " ist gesetzt, antwortet aber nicht";
+  if (wayland.empty()) return "DISPLAY=" + x11 + " ist gesetzt, antwortet aber nicht";
+  return "DISPLAY=" + x11 + " und WAYLAND_DISPLAY=" + wayland + " sind gesetzt, antworten aber nicht";
 }

@@ -20,6 +20,8 @@ class TFrontEnd : public TUserInterface {
   virtual void RequestChanged() = 0;
   // Interactive mode: shows the main window and runs until it is closed. Returns the exit code.
   virtual int RunMessageLoop() = 0;
+  // False for a front end that cannot show the main window (no display).
+  virtual bool HasWindows() const { return true; }
 };
 
 // Name of the module with the Qt windows, looked for beside the executable, and the

@@ -4,15 +4,14 @@
 #include <vector>
 
 #include "app/DisplayProbe.h"
+#include "app/Usage.h"
 #include "platform/FileUtils.h"
 #include "platform/ModuleLoader.h"
 #include "platform/ProgramPaths.h"
 
 namespace {
 
-constexpr const char* kBatchHint =
-    "Ohne Fenster arbeitet Velquint im Stapelbetrieb:\r"
-    "velquint /a:Accountname /s:\"Betreffzeile\" /m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste";
+const std::string kBatchHint = "Ohne Fenster arbeitet Velquint im Stapelbetrieb.\r" + UsageLine();
 
 std::string windowModuleProblem;
 

@@ -2,13 +2,16 @@
 
 #include <cstdio>
 
+#include "app/DisplayProbe.h"
+#include "app/Usage.h"
 #include "platform/Console.h"
 #include "platform/PrintableText.h"
 #include "run/RunState.h"
 
 namespace {
 
-void WriteBox(const std::string& message, const std::string& caption) {
+// Every message has the same prefix on stderr, whatever the caption of its box.
+void WriteBox(const std::string& message) {
   // A CR breaks the line; a CR LF pair is one break. No other control byte reaches the terminal.
   const std::string text = EscapeControls(message, TLineBreaks::Keep);
   std::string lines;
@@ -16,15 +19,15 @@ void WriteBox(const std::string& message, const std::string& caption) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     lines += text[i] == '\r' ? '\n' : text[i];
   }
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), lines.c_str());
+  std::fprintf(stderr, "Velquint: %s\n", lines.c_str());
 }
 
 }  // namespace
 
-void THeadlessFrontEnd::ShowMessageBox(const std::string& text, const std::string& caption) {
+void THeadlessFrontEnd::ShowMessageBox(const std::string& text, const std::string&) {
   if (RunFlags.silent) return;
   EndSendRun();
-  WriteBox(text, caption);
+  WriteBox(text);
 }
 
 int THeadlessFrontEnd::AskQuestion(const std::string& text, const std::string& caption, int) {
@@ -46,10 +49,8 @@ void THeadlessFrontEnd::EndSendRun() {
 }
 
 int THeadlessFrontEnd::RunMessageLoop() {
-  WriteBox(
-      "Für den Fensterbetrieb wird eine grafische Oberfläche benötigt (weder DISPLAY noch "
-      "WAYLAND_DISPLAY ist gesetzt). Ohne Oberfläche arbeitet Velquint nur im Stapelbetrieb:\r"
-      "velquint /a:Accountname /s:\"Betreffzeile\" /m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste",
-      "Velquint - Fehler");
+  WriteBox("Für den Fensterbetrieb wird eine grafische Oberfläche benötigt (" + DisplayProblem() +
+           "). Ohne Oberfläche arbeitet Velquint nur im Stapelbetrieb.\r" + UsageLine() +
+           "\rKonten einrichten ohne Fenster: velquint --help");
   return 1;
 }

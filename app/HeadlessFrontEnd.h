@@ -1,5 +1,5 @@
 #pragma once
-// The front end of a run without a display: messages go to stderr as "caption: text"
+// The front end of a run without a display: messages go to stderr as "Velquint: text"
 // (none with /SILENT), questions are answered No, the progress is one updating line on a
 // terminal, and there are no windows, so the interactive mode cannot run.
 #include "app/FrontEnd.h"
@@ -22,6 +22,7 @@ class THeadlessFrontEnd final : public TFrontEnd {
   void RequestChanged() override {}
   // Says that the window mode needs a display; returns 1.
   int RunMessageLoop() override;
+  bool HasWindows() const override { return false; }
 
  private:
   bool progressLineOpen_ = false;

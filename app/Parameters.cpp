@@ -27,7 +27,10 @@ std::string ValueOf(const std::string& line) {
   return line.substr(pos);
 }
 
+bool complained = false;
+
 bool Complain(const std::string& text) {
+  complained = true;
   if (!RunFlags.silent) ShowMessageBox(text, "Velquint");
   return false;
 }
@@ -198,16 +201,20 @@ bool ReadAttachmentFile(const std::string& path) {
   return true;
 }
 
-bool ReadParameters(const std::vector<std::string>& parameters) {
+bool ReadParameters(const std::vector<std::string>& parameters, bool* explained) {
   requiredCount = 0;
+  complained = false;
   RunFlags.silent = false;
   for (const std::string& parameter : parameters) {
     if (HasOlderKey(parameter, "/SILENT")) RunFlags.silent = true;
   }
 
+  bool usable = false;
   try {
-    return ReadParameterList(parameters);
+    usable = ReadParameterList(parameters);
   } catch (const EInputFileRefused& refused) {
-    return Complain(refused.what());
+    usable = Complain(refused.what());
   }
+  if (explained != nullptr) *explained = complained;
+  return usable;
 }

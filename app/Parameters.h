@@ -12,7 +12,8 @@
 // A file that is no regular file, or a text file above kMaxInputTextBytes, is unusable
 // too (its message names file and reason). Throws EFileError when a file that exists
 // cannot be read.
-bool ReadParameters(const std::vector<std::string>& parameters);
+// *explained (when given) tells whether a message already named the fault.
+bool ReadParameters(const std::vector<std::string>& parameters, bool* explained = nullptr);
 
 // The first account whose name equals the name (letter case ignored) becomes the selected one.
 bool SelectAccountByName(const std::string& name);

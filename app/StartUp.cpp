@@ -7,6 +7,7 @@
 #include "app/GuiModule.h"
 #include "app/OAuthLogin.h"
 #include "app/Parameters.h"
+#include "app/Usage.h"
 #include "platform/AsciiText.h"
 #include "platform/FileUtils.h"
 #include "platform/IniProfile.h"
@@ -52,7 +53,19 @@ class TAccountsLoadedLink {
   TAccountsLoadedLink& operator=(const TAccountsLoadedLink&) = delete;
 };
 
+// The main window until it is closed; the exit code.
+int WindowMode(TFrontEnd& frontEnd) {
+  // A display answered but the windows could not be loaded: say which file and why.
+  if (!WindowModuleProblem().empty()) {
+    ShowMessageBox(WindowModuleProblem(), "Velquint - Fehler");
+    return 1;
+  }
+  return frontEnd.RunMessageLoop();
+}
+
 int RunModes(TFrontEnd& frontEnd, const std::vector<std::string>& parameters) {
+  // Without windows a run without parameters can only say so: it reads and creates no file.
+  if (parameters.empty() && !frontEnd.HasWindows()) return WindowMode(frontEnd);
   FormCreate();
   frontEnd.CreateWindows();
   LoadAccounts();
@@ -63,12 +76,7 @@ int RunModes(TFrontEnd& frontEnd, const std::vector<std::string>& parameters) {
     DoSending();
     return RunFlags.sentOk ? 0 : 1;
   }
-  // A display answered but the windows could not be loaded: say which file and why.
-  if (!WindowModuleProblem().empty()) {
-    ShowMessageBox(WindowModuleProblem(), "Velquint - Fehler");
-    return 1;
-  }
-  return frontEnd.RunMessageLoop();
+  return WindowMode(frontEnd);
 }
 
 }  // namespace
@@ -89,16 +97,16 @@ bool StartUp(TFrontEnd& frontEnd, const std::vector<std::string>& parameters) {
   }
 
   bool usable = true;
+  bool explained = false;
   if (!parameters.empty()) {
     RunFlags.batchMode = true;
-    usable = ReadParameters(parameters);
+    usable = ReadParameters(parameters, &explained);
   }
   frontEnd.RequestChanged();
   if (!usable) {
+    // After a message that named the fault only the usage line follows.
     if (!RunFlags.silent) {
-      ShowMessageBox(std::string(kUnusableParameters) +
-                         "\r\rAufruf: Velquint.exe /a:Accountname /s:\"Betreffzeile\" /m:Datei_mit_Emailtext "
-                         "/t:Datei_mit_Empfängerliste",
+      ShowMessageBox(explained ? UsageLine() : std::string(kUnusableParameters) + "\r\r" + UsageLine(),
                      "Velquint - Fehler");
     }
     if (RunFlags.logEnabled) WriteLog(std::string(" ") + kUnusableParameters);

@@ -12,6 +12,9 @@ file(RELATIVE_PATH vq_module_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix
 set_source_files_properties(${PROJECT_SOURCE_DIR}/app/GuiModule.cpp TARGET_DIRECTORY vq_app
   PROPERTIES COMPILE_DEFINITIONS "VQ_GUI_MODULE_FROM_BIN=\"${vq_module_from_bin}\"")
 
+# "cmake --install" strips, as a package does; "cmake -DCMAKE_INSTALL_DO_STRIP=0 -P
+# cmake_install.cmake" keeps the symbols. (cpack strips with CPACK_STRIP_FILES.)
+install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)\n  set(CMAKE_INSTALL_DO_STRIP 1)\nendif()")
 install(TARGETS velquint RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT core)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velquint COMPONENT core)
@@ -54,8 +57,9 @@ if(TARGET velquint-gui)
   # The second package carries its own copyright and changelog, as every Debian package does.
   install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${vq_dist_dir}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velquint-gui COMPONENT gui)
+  # Only for the package: a plain install outside a package has no use for it.
   install(FILES ${PROJECT_SOURCE_DIR}/data/debian/velquint-gui.lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velquint-gui COMPONENT gui)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velquint-gui COMPONENT gui EXCLUDE_FROM_ALL)
 endif()
 
 # Built with the program, so that installing after building the program finds every file.

@@ -25,15 +25,18 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 
 set(CPACK_DEBIAN_CORE_PACKAGE_NAME "velquint")
+# The system's root certificates verify every server; dpkg-shlibdeps cannot see that need.
+set(CPACK_DEBIAN_CORE_PACKAGE_DEPENDS "ca-certificates")
 set(CPACK_DEBIAN_CORE_PACKAGE_SUGGESTS "velquint-gui")
-set(CPACK_DEBIAN_CORE_DESCRIPTION "send prepared e-mails through SMTP from scripts or a window
+set(CPACK_DEBIAN_CORE_DESCRIPTION "send prepared e-mails through SMTP from scripts and cron jobs
 Velquint sends a prepared e-mail (text or HTML, attachments, To/CC/BCC,
 optionally one mail per recipient) through an SMTP account with STARTTLS
-and a verified server certificate. Scripts and cron jobs call it with
-parameters and learn the outcome from the exit code.
+or TLS and a verified server certificate. Scripts and cron jobs call it
+with parameters and learn the outcome from the exit code. Accounts are
+set up, tested and given their password from the command line.
 
-This package holds the program for batch use; it needs no window system.
-The German-language windows are in velquint-gui.")
+This package holds the command-line program; it needs no window system.
+The optional German-language windows are in the package velquint-gui.")
 
 set(CPACK_DEBIAN_GUI_PACKAGE_NAME "velquint-gui")
 set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "velquint (= ${PROJECT_VERSION})")

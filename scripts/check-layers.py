@@ -23,7 +23,7 @@ ALLOWED = {
     "accounts": ["smtp", "smtp/connection", "platform"],
     "run": ["platform"],
     "send": ["run", "accounts", "smtp", "sasl", "message", "smtp/connection", "coders", "platform"],
-    "app": ["send", "run", "accounts", "message", "platform"],
+    "app": ["send", "run", "accounts", "smtp", "message", "platform"],
     "gui": ["app", "send", "run", "accounts", "platform"],
 }
 QT_FOLDERS = {"gui"}

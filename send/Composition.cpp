@@ -89,16 +89,6 @@ void MeasureMessage(TVqMessage& message) {
 
 }  // namespace
 
-std::string NormalizeAddresses(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == ' ') continue;
-    out += c == ';' ? ',' : c;
-  }
-  return out;
-}
-
 std::string MakeMessageId(const std::tm& t) {
   char digits[32];
   std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,

@@ -6,10 +6,9 @@
 #include <string_view>
 
 #include "accounts/Account.h"
+#include "message/AddressNormalizing.h"
 #include "message/VqMessage.h"
 
-// Every blank removed, then every ';' turned into ','.
-std::string NormalizeAddresses(std::string_view text);
 // "<vlq" + the 14 digits of the local time + the fixed tail + ">".
 std::string MakeMessageId(const std::tm& localTime);
 // The X-Mailer header line naming this program and its version.

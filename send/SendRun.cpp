@@ -242,8 +242,12 @@ void LogTermination() {
 // Shown, logged and on stderr: a problem of the run as a whole, not of one mail.
 void ReportRunProblem(const std::string& message) {
   LogLine(" DoSending (" + message + ")");
-  std::fprintf(stderr, "%s\n", message.c_str());
-  if (!RunFlags.silent) ShowMessageBox(message, kCaption);
+  // A silent run shows no box, but the caller of a batch job still learns why.
+  if (RunFlags.silent) {
+    std::fprintf(stderr, "Velquint: %s\n", message.c_str());
+  } else {
+    ShowMessageBox(message, kCaption);
+  }
 }
 
 // The list of failed recipients is the record of who did not get the mail: a run that

@@ -8,10 +8,14 @@
 
 namespace {
 
-constexpr const char* kGeneralMessage =
-    "Velquint - Fehler: Es wurden entweder ungültige Parameter oder nicht alle erforderlichen Parameter angegeben.\n\n"
-    "Aufruf: Velquint.exe /a:Accountname /s:\"Betreffzeile\" /m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste\n";
-constexpr const char* kNoDisplay = "Velquint - Fehler: Für den Fensterbetrieb wird eine grafische Oberfläche benötigt";
+constexpr const char* kUsageLine =
+    "Aufruf: velquint /a:Accountname /s:\"Betreffzeile\" /m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste\n";
+const std::string kGeneralMessage =
+    std::string(
+        "Velquint: Es wurden entweder ungültige Parameter oder nicht alle erforderlichen Parameter "
+        "angegeben.\n\n") +
+    kUsageLine;
+constexpr const char* kNoDisplay = "Velquint: Für den Fensterbetrieb wird eine grafische Oberfläche benötigt";
 
 class RunModesTest : public testing::Test {
  protected:
@@ -77,11 +81,47 @@ TEST_F(RunModesTest, ABatchRunWithADisplayThatDoesNotAnswerRunsHeadless) {
   }
 }
 
-TEST_F(RunModesTest, TheGeneralMessageFollowsThePreciseOne) {
+TEST_F(RunModesTest, AMessageThatNamesTheFaultIsFollowedOnlyByTheUsageLine) {
   TRunResult result = Run({"/a:nobody", "/s:Betreff"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err,
-            std::string("Velquint: Der angegebene Accountname \"nobody\" wurde nicht gefunden.\n") + kGeneralMessage);
+  EXPECT_EQ(
+      result.err,
+      std::string("Velquint: Der angegebene Accountname \"nobody\" wurde nicht gefunden.\nVelquint: ") + kUsageLine);
+}
+
+TEST_F(RunModesTest, HelpAndVersionAnswerOnStdoutWithExitCodeZero) {
+  for (const char* call : {"--help", "/?", "-h"}) {
+    TRunResult result = Run({call});
+    EXPECT_EQ(result.exitCode, 0) << call;
+    EXPECT_EQ(result.err, "") << call;
+    EXPECT_NE(result.out.find("  velquint /a:Accountname /s:\"Betreffzeile\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("velquint /SETACCOUNT:Name"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find(".exe"), std::string::npos) << result.out;
+  }
+  TRunResult version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "velquint 1.4.9.0\n");
+  EXPECT_EQ(version.err, "");
+}
+
+TEST_F(RunModesTest, WithoutDisplayAndParametersTheMessageSaysWhatWasTriedAndNoFileIsMade) {
+  TScratchDir fresh;
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string reason;
+  } cases[] = {
+      {{}, "(weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt)"},
+      {{{"DISPLAY", ":87"}, {"QT_QPA_PLATFORM", ""}}, "(DISPLAY=:87 ist gesetzt, antwortet aber nicht)"},
+      {{{"WAYLAND_DISPLAY", "no-such-wayland"}, {"QT_QPA_PLATFORM", ""}},
+       "(WAYLAND_DISPLAY=no-such-wayland ist gesetzt, antwortet aber nicht)"},
+  };
+  for (Case& c : cases) {
+    c.environment.emplace_back("XDG_CONFIG_HOME", fresh.File("config"));
+    TRunResult result = RunVelquint({.workingDirectory = fresh.Path(), .environment = c.environment});
+    EXPECT_EQ(result.exitCode, 1) << c.reason;
+    EXPECT_NE(result.err.find(std::string(kNoDisplay) + " " + c.reason), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(fresh.File("config"))) << c.reason;
+  }
 }
 
 TEST_F(RunModesTest, APortableInstallationKeepsItsFilesBesideTheProgram) {

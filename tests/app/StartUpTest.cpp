@@ -61,11 +61,9 @@ TEST_F(StartUpTest, LogIsFoundInsideAnyParameterInAnyCase) {
 TEST_F(StartUpTest, UnusableParametersEndWithTheGeneralMessageAndALogLine) {
   LoadAccounts();
   EXPECT_EQ(ProcessEntry(ui, {"/A:Nobody", "/LOG"}), 1);
-  EXPECT_EQ(BoxTexts(),
-            (std::vector<std::string>{"Der angegebene Accountname \"Nobody\" wurde nicht gefunden.",
-                                      "Es wurden entweder ungültige Parameter oder nicht alle erforderlichen Parameter "
-                                      "angegeben.\r\rAufruf: Velquint.exe /a:Accountname /s:\"Betreffzeile\" "
-                                      "/m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste"}));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Der angegebene Accountname \"Nobody\" wurde nicht gefunden.",
+                                                  "Aufruf: velquint /a:Accountname /s:\"Betreffzeile\" "
+                                                  "/m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste"}));
   EXPECT_EQ(ui.boxes[1].caption, "Velquint - Fehler");
   std::string log = dir.Read("velquint/Logfile.log");
   EXPECT_NE(

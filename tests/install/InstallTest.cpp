@@ -10,6 +10,7 @@
 
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
@@ -46,6 +47,12 @@ TEST_F(Installed, LaysOutProgramModuleAndDocumentation) {
                             "share/icons/hicolor/scalable/apps/org.velquint.Velquint.svg",
                             "share/icons/hicolor/48x48/apps/org.velquint.Velquint.png"}));
   EXPECT_FALSE(std::filesystem::exists(prefix->File("bin/libvelquint-gui.so")));
+  EXPECT_FALSE(std::filesystem::exists(prefix->File("share/lintian"))) << "the override belongs to the package only";
+  for (const char* binary : {"bin/velquint", "lib/velquint/libvelquint-gui.so"}) {
+    EXPECT_THAT(RunTool("file", {prefix->File(binary)}).out,
+                AllOf(HasSubstr(", stripped"), Not(HasSubstr("not stripped"))))
+        << binary;
+  }
 }
 
 TEST_F(Installed, SendsHeadlessFromThePrefix) {
@@ -91,7 +98,7 @@ TEST_F(Installed, WindowModeWithoutUsableModuleSaysWhatWasLookedFor) {
     const TRunResult run =
         RunProgram({.workingDirectory = dir.Path(), .environment = environment}, dir.File("bin/velquint"));
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("Velquint - Fehler: Die Fenster von Velquint konnten nicht geladen werden"));
+    EXPECT_THAT(run.err, HasSubstr("Velquint: Die Fenster von Velquint konnten nicht geladen werden"));
     for (const std::string& text : c.expected) EXPECT_THAT(run.err, HasSubstr(text));
     EXPECT_THAT(run.err, Not(HasSubstr("weder DISPLAY")));
   }

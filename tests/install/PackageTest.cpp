@@ -55,6 +55,7 @@ TRunResult Packages::packRun;
 TEST_F(Packages, DependOnWhatTheirLibrariesNeed) {
   const std::string core = Field("velquint", "Depends");
   EXPECT_THAT(core, AllOf(HasSubstr("libc6"), HasSubstr("libssl3"), HasSubstr("libstdc++6")));
+  EXPECT_THAT(core, HasSubstr("ca-certificates")) << "without it no server certificate verifies";
   EXPECT_THAT(core, Not(HasSubstr("qt")));
   const std::string gui = Field("velquint-gui", "Depends");
   EXPECT_THAT(gui, AllOf(HasSubstr("velquint (= "), HasSubstr("libqt6widgets6")));
@@ -81,6 +82,18 @@ TEST_F(Packages, UnpackedProgramSendsAndFindsItsWindows) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(server.WaitForMessages(1)) << server.Log();
   EXPECT_THAT(run.err, HasSubstr("file=" + work->File("root/usr/lib/velquint/libvelquint-gui.so")));
+}
+
+// Hardened, stripped binaries and no error or warning: what lintian says about both packages.
+TEST_F(Packages, LintianFindsNoErrorWarningOrHardeningGap) {
+  for (const char* package : {"velquint", "velquint-gui"}) {
+    const TRunResult lintian = RunTool("lintian", {"--no-tag-display-limit", Deb(package)});
+    const std::string said = lintian.out + lintian.err;
+    EXPECT_THAT(said, AllOf(Not(HasSubstr("hardening-no-")), Not(HasSubstr("unstripped-binary-or-object")),
+                            Not(HasSubstr("E: ")), Not(HasSubstr("W: "))))
+        << package << "\n"
+        << said;
+  }
 }
 
 TEST_F(Packages, DesktopEntryMetainfoAndManualPageValidate) {

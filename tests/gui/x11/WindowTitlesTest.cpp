@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -187,6 +188,31 @@ TEST_F(WindowTitles, MessageBoxesCarryExactlyTheirCaptions) {
     c.open();
     EXPECT_EQ(title, c.title);
   }
+}
+
+// Docks and task bars link a window to its menu entry by the class of WM_CLASS, which the
+// entry names as StartupWMClass.
+TEST_F(WindowTitles, TheWindowClassIsTheOneTheMenuEntryNames) {
+  std::ifstream entry(VQ_SOURCE_DIR "/data/org.velquint.Velquint.desktop");
+  std::string line, startupClass;
+  while (std::getline(entry, line))
+    if (line.rfind("StartupWMClass=", 0) == 0) startupClass = line.substr(15);
+  ASSERT_FALSE(startupClass.empty());
+
+  QWidget& window = *frontEnd->frmMain();
+  window.show();
+  ASSERT_EQ(XTitle(window), "Velquint - Version 1.4.9.0");  // the window has reached the server
+  std::string output;
+  const std::string command = "xprop -id " + std::to_string(window.winId()) + " -notype WM_CLASS 2>&1";
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    ::pclose(pipe);
+  }
+  window.hide();
+  // WM_CLASS = "instance", "class"
+  EXPECT_NE(output.find(", \"" + startupClass + "\"\n"), std::string::npos) << output;
 }
 
 }  // namespace
