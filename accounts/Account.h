@@ -7,6 +7,10 @@
 #include "accounts/OAuthSettings.h"
 #include "smtp/AuthenticationType.h"
 
+// The stored values of an account's encryption field. "Keine" and "STARTTLS" both mean the
+// upgrade is required; files of older versions hold either (accounts/ConnectionSecurity.h).
+enum TVqAccountEncryption : int32_t { aeNone = 0, aeImplicitTls = 1, aeStartTls = 2 };
+
 // The INI file keeps each account in a section of this prefix and the account's name.
 constexpr const char* kAccountSectionPrefix = "ACCOUNT-";
 
@@ -19,7 +23,7 @@ struct TMailAccount {
   std::string SMTPPass;  // clear text in memory only
   std::string SenderRealname;
   std::string SenderEmail;
-  int32_t Encryption = 0;  // 1 SSL/TLS from the first byte; 0 ("Keine"), 2 and others STARTTLS (ChooseTlsMode)
+  int32_t Encryption = aeNone;  // a TVqAccountEncryption value, or an unknown one from the file
   // The OAuth login; provider okpNone means the account logs in with its password.
   TOAuthSettings OAuth;
   // A command whose first output line is the password (for secrets kept elsewhere); empty: none.

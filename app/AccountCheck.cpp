@@ -4,13 +4,13 @@
 #include <exception>
 
 #include "accounts/AccountStore.h"
+#include "accounts/ConnectionSecurity.h"
 #include "accounts/PasswordCommand.h"
 #include "app/AccountSettings.h"
 #include "platform/PrintableText.h"
 #include "run/RunState.h"
 #include "send/OAuthTokenSource.h"
 #include "send/TransportSetup.h"
-#include "smtp/TlsMode.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ bool RunSteps(TAccountProbe& smtp, TLoginHelpers& logins, TRunCredentials& crede
   } catch (const std::exception& error) {
     return Failed("Vorbereitung", error);
   }
-  const bool implicitTls = ChooseTlsMode(account.Encryption, account.SMTPPort) == TVqTlsMode::ImplicitTls;
+  const bool implicitTls = ChooseEncryption(account.Encryption, account.SMTPPort).mode == utUseImplicitTLS;
   const std::string where = account.SMTPServer + ":" + std::to_string(account.SMTPPort);
   try {
     smtp.ConnectAndGreet();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "accounts/AccountStore.h"
+#include "accounts/ConnectionSecurity.h"
 #include "app/AccountCheck.h"
 #include "app/AccountSettings.h"
 #include "app/StartUp.h"
@@ -14,7 +15,6 @@
 #include "platform/ProgramPaths.h"
 #include "platform/Terminal.h"
 #include "platform/UserInterface.h"
-#include "smtp/TlsMode.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ bool AskSettings(TMailAccount& account, bool isNew) {
   for (const TAccountSetting& setting : AccountSettings()) {
     if (!setting.asked(account)) continue;
     for (;;) {
-      std::fprintf(stderr, "%s [%s]: ", setting.prompt, setting.shown(account).c_str());
+      std::fprintf(stderr, "%s [%s]: ", setting.prompt.c_str(), setting.shown(account).c_str());
       const std::optional<std::string> answer = ReadInputLine();
       if (!answer) return false;
       const std::string value = TrimText(*answer);
@@ -134,9 +134,9 @@ bool AskSettings(TMailAccount& account, bool isNew) {
 TMailAccount NewAccount(const std::string& name) {
   TMailAccount account;
   account.Accountname = name;
-  account.SMTPPort = 587;
+  account.SMTPPort = StartTlsChoice().usualPort;
   account.SMTPAuth = satDefault;
-  account.Encryption = aeStartTls;
+  account.Encryption = StartTlsChoice().stored;
   return account;
 }
 

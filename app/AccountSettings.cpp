@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "accounts/AccountStore.h"
+#include "accounts/ConnectionSecurity.h"
 #include "platform/AsciiText.h"
-#include "smtp/TlsMode.h"
 
 namespace {
 
@@ -21,22 +21,17 @@ std::string TakePort(TMailAccount& account, const std::string& value) {
 }
 
 std::string TakeEncryption(TMailAccount& account, const std::string& value) {
-  const std::string upper = UpperCaseAscii(value);
-  if (upper == "STARTTLS" || upper == "2") {
-    account.Encryption = aeStartTls;
-  } else if (upper == "SSL" || upper == "TLS" || upper == "SSL/TLS" || upper == "1") {
-    account.Encryption = aeImplicitTls;
-  } else {
-    return "Die Verschlüsselung \"" + value + "\" ist unbekannt: STARTTLS oder SSL angeben.";
-  }
+  const std::optional<TVqAccountEncryption> encryption = ParseEncryption(value);
+  if (!encryption) return "Die Verschlüsselung \"" + value + "\" ist unbekannt: STARTTLS oder SSL angeben.";
+  account.Encryption = *encryption;
   return "";
 }
 
 std::string TakeAuthentication(TMailAccount& account, const std::string& value) {
-  const std::string upper = UpperCaseAscii(value);
-  if (upper != "SATNONE" && upper != "SATDEFAULT" && upper != "SATSASL")
+  const TVqSMTPAuthenticationType type = ParseAuthenticationType(value);
+  if (UpperCaseAscii(AuthenticationTypeName(type)) != UpperCaseAscii(value))
     return "Die Anmeldung \"" + value + "\" ist unbekannt: satNone, satDefault oder satSASL angeben.";
-  account.SMTPAuth = ParseAuthenticationType(value);
+  account.SMTPAuth = type;
   return "";
 }
 
@@ -61,10 +56,17 @@ std::string ShowText(const TMailAccount& account) {
   return account.*field;
 }
 
+// "Port (587 für STARTTLS, 465 für SSL/TLS)"
+std::string PortPrompt() {
+  std::string usual;
+  for (const TEncryptionChoice& choice : EncryptionChoices())
+    usual += (usual.empty() ? "" : ", ") + std::to_string(choice.usualPort) + " für " + choice.name;
+  return "Port (" + usual + ")";
+}
+
 const std::vector<TAccountSetting> kSettings = {
     {"/SERVER:", "SMTP-Server", Always, ShowText<&TMailAccount::SMTPServer>, TakeText<&TMailAccount::SMTPServer>},
-    {"/PORT:", "Port (587 für STARTTLS, 465 für SSL/TLS)", Always,
-     [](const TMailAccount& a) { return std::to_string(a.SMTPPort); }, TakePort},
+    {"/PORT:", PortPrompt(), Always, [](const TMailAccount& a) { return std::to_string(a.SMTPPort); }, TakePort},
     {"/ENCRYPTION:", "Verschlüsselung (STARTTLS oder SSL)", Always, EncryptionName, TakeEncryption},
     {"/AUTH:", "Anmeldung (satNone: keine, satDefault: AUTH LOGIN, satSASL: bestes SASL-Verfahren)", Always,
      [](const TMailAccount& a) { return AuthenticationTypeName(a.SMTPAuth); }, TakeAuthentication},
@@ -110,5 +112,5 @@ std::string AccountProblem(const TMailAccount& account) {
 }
 
 std::string EncryptionName(const TMailAccount& account) {
-  return ChooseTlsMode(account.Encryption, account.SMTPPort) == TVqTlsMode::ImplicitTls ? "SSL/TLS" : "STARTTLS";
+  return ChooseEncryption(account.Encryption, account.SMTPPort).name;
 }

@@ -8,7 +8,7 @@
 
 struct TAccountSetting {
   const char* key;                                    // "/SERVER:" and so on, matched without regard to case
-  const char* prompt;                                 // the question on the terminal, without the current value
+  std::string prompt;                                 // the question on the terminal, without the current value
   bool (*asked)(const TMailAccount& account);         // whether the question fits the account
   std::string (*shown)(const TMailAccount& account);  // the current value, as it would be typed
   // Takes the typed value; returns why it cannot be taken, empty when it was.

@@ -16,6 +16,7 @@
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
+#include "accounts/ConnectionSecurity.h"
 #include "accounts/SecretStore.h"
 #include "gui/MessageBoxes.h"
 #include "gui/OAuthSignIn.h"
@@ -41,14 +42,21 @@ std::optional<int> PortNumber(const QString& text) {
 constexpr QSize kButtonSize{130, 30};
 constexpr int kFieldWidth = 180;
 
-// The choices of the encryption box and the values the account file stores for them:
-// 0 ("Keine", from older files) and 2 both mean STARTTLS, 1 TLS from the first byte.
-constexpr const char* kStartTlsItem = "STARTTLS (Standard, meist Port 587)";
-constexpr const char* kImplicitTlsItem = "SSL/TLS (ab dem ersten Byte, Port 465)";
-constexpr int kStartTlsIndex = 0;
-constexpr int kImplicitTlsIndex = 1;
-constexpr int32_t kStoredImplicitTls = 1;
-constexpr int32_t kStoredStartTls = 2;
+// The encryption box lists the account's encryption choices, the login box its login types,
+// each in their order.
+QStringList EncryptionItems() {
+  QStringList items;
+  for (const TEncryptionChoice& choice : EncryptionChoices()) items << choice.label;
+  return items;
+}
+
+QStringList AuthenticationItems() {
+  QStringList items;
+  for (TVqSMTPAuthenticationType type : kAuthenticationTypes) items << ToQ(AuthenticationTypeName(type));
+  return items;
+}
+
+int EncryptionIndex(const TEncryptionChoice& choice) { return static_cast<int>(&choice - EncryptionChoices().data()); }
 
 }  // namespace
 
@@ -98,15 +106,14 @@ QGroupBox* TfrmAccounts::BuildSettings() {
   edAccountname = MakeLineEdit("edAccountname", grpSettings, kFieldWidth);
   edSMTPServer = MakeLineEdit("edSMTPServer", grpSettings, kFieldWidth);
   edSMTPPort = MakeLineEdit("edSMTPPort", grpSettings, kFieldWidth);
-  comboEncryption =
-      MakeEditableComboBox("comboEncryption", {kStartTlsItem, kImplicitTlsItem}, grpSettings, kFieldWidth);
+  comboEncryption = MakeEditableComboBox("comboEncryption", EncryptionItems(), grpSettings, kFieldWidth);
   comboEncryption->setEditable(false);
   comboEncryption->setFixedWidth(260);
   comboEncryption->setToolTip(
       "STARTTLS: die Verbindung beginnt unverschlüsselt und wird vor der Anmeldung verschlüsselt "
       "(üblich bei Port 587 und 25).\nSSL/TLS: verschlüsselt vom ersten Byte an (üblich bei Port 465).\n"
       "Unverschlüsselt wird nie gesendet.");
-  comboSMTPAuth = MakeEditableComboBox("comboSMTPAuth", {"satNone", "satDefault", "satSASL"}, grpSettings, kFieldWidth);
+  comboSMTPAuth = MakeEditableComboBox("comboSMTPAuth", AuthenticationItems(), grpSettings, kFieldWidth);
   edSMTPUser = MakeLineEdit("edSMTPUser", grpSettings, kFieldWidth);
   edSMTPPass = MakePasswordEdit("edSMTPPass", grpSettings, kFieldWidth);
   edSMTPPass2 = MakePasswordEdit("edSMTPPass2", grpSettings, kFieldWidth);
@@ -186,7 +193,8 @@ void TfrmAccounts::ConnectEditing() {
   edited(edSenderRealname, &TMailAccount::SenderRealname);
   edited(edSenderEmail, &TMailAccount::SenderEmail);
   ConnectGuarded(edSMTPPort, &QLineEdit::textChanged, this, [this] {
-    if (!showing_ && HasCurrent()) AccountTable[CurrentAccount].SMTPPort = PortNumber(edSMTPPort->text()).value_or(25);
+    if (!showing_ && HasCurrent())
+      AccountTable[CurrentAccount].SMTPPort = PortNumber(edSMTPPort->text()).value_or(kSmtpPort);
   });
   ConnectGuarded(comboSMTPAuth, &QComboBox::currentIndexChanged, this, [this] { StoreAuthChoice(); });
   ConnectGuarded(comboEncryption, &QComboBox::currentIndexChanged, this, [this] { StoreEncryptionChoice(); });
@@ -238,7 +246,7 @@ void TfrmAccounts::ShowAccount(bool editMode) {
   chkPasswordInKeyring->setChecked(shown.PasswordInKeyring);
   edSenderRealname->setText(ToQ(shown.SenderRealname));
   edSenderEmail->setText(ToQ(shown.SenderEmail));
-  comboEncryption->setCurrentIndex(shown.Encryption == kStoredImplicitTls ? kImplicitTlsIndex : kStartTlsIndex);
+  comboEncryption->setCurrentIndex(EncryptionIndex(StoredChoice(shown.Encryption)));
   grpOAuth->ShowAccount(shown);
   showing_ = false;
 }
@@ -257,7 +265,7 @@ bool TfrmAccounts::ValidateAccount() {
   if (edSMTPPort->text().isEmpty()) return plain("Bitte SMTP-Port eingeben.");
   if (!PortNumber(edSMTPPort->text())) return notice("Die Portnummer muss nummerisch sein.");
   const int auth = comboSMTPAuth->currentIndex();
-  if (auth == 1 || auth == 2) {
+  if (auth >= 0 && kAuthenticationTypes[auth] != satNone) {
     if (edSMTPUser->text().isEmpty()) return plain("Bitte Benutzername eingeben.");
     if (edSMTPPass->text().isEmpty() || edSMTPPass2->text().isEmpty())
       return plain("Bitte Passwort und Passwortwiederholung eingeben.");
@@ -340,24 +348,22 @@ void TfrmAccounts::cmdDelAccountClick() {
 
 void TfrmAccounts::StoreAuthChoice() {
   const int index = comboSMTPAuth->currentIndex();
-  if (showing_ || !HasCurrent() || index < 0 || index > 2) return;
-  AccountTable[CurrentAccount].SMTPAuth = static_cast<TVqSMTPAuthenticationType>(index);
+  if (showing_ || !HasCurrent() || index < 0 || index >= static_cast<int>(std::size(kAuthenticationTypes))) return;
+  AccountTable[CurrentAccount].SMTPAuth = kAuthenticationTypes[index];
 }
 
 void TfrmAccounts::StoreEncryptionChoice() {
   if (showing_ || !HasCurrent()) return;
+  const int index = comboEncryption->currentIndex();
+  if (index < 0) return;
+  const TEncryptionChoice& chosen = EncryptionChoices()[index];
   int32_t& stored = AccountTable[CurrentAccount].Encryption;
-  const bool implicitTls = comboEncryption->currentIndex() == kImplicitTlsIndex;
-  // "Keine" (0) from older files also means STARTTLS and stays as it is.
-  if (implicitTls)
-    stored = kStoredImplicitTls;
-  else if (stored == kStoredImplicitTls)
-    stored = kStoredStartTls;
-  // The usual port of the new choice, unless the user typed a port of their own (a new
-  // record starts with 0).
-  const QString port = edSMTPPort->text().trimmed();
-  const QString otherUsual = implicitTls ? "587" : "465";
-  if (port.isEmpty() || port == "0" || port == otherUsual) edSMTPPort->setText(implicitTls ? "465" : "587");
+  stored = StoredAfterChoice(stored, chosen);
+  // A port the user typed stays; an empty field counts as a new record's 0.
+  const QString text = edSMTPPort->text().trimmed();
+  const std::optional<int> port = text.isEmpty() ? 0 : PortNumber(text);
+  if (port && PortAfterChoice(*port, chosen) != *port)
+    edSMTPPort->setText(QString::number(PortAfterChoice(*port, chosen)));
 }
 
 void TfrmAccounts::closeEvent(QCloseEvent* event) {

@@ -9,9 +9,6 @@
 
 class TVqMessageClient : public TVqExplicitTLSClient {
  public:
-  explicit TVqMessageClient(int32_t regularPort = 0, int32_t implicitTlsPort = 0)
-      : TVqExplicitTLSClient(regularPort, implicitTlsPort) {}
-
   // The whole message (or its header alone) inside one write work phase; the final
   // "." is the caller's.
   void WriteMessage(TVqMessage& message, bool headersOnly = false);

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "accounts/ConnectionSecurity.h"
 #include "sasl/VqSASLCRAM.h"
 #include "sasl/VqSASLLogin.h"
 #include "sasl/VqSASLOAuth.h"
@@ -9,7 +10,6 @@
 #include "sasl/VqSASLPlain.h"
 #include "sasl/VqSASLSingleResponse.h"
 #include "send/SendLog.h"
-#include "smtp/TlsMode.h"
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
 
 namespace {
@@ -35,17 +35,15 @@ void AddTokenMechanisms(TVqSMTP& smtp, TLoginHelpers& logins, const TMailAccount
   smtp.AuthType = satSASL;
 }
 
-// TLS from the first byte or STARTTLS, as the account's encryption and port ask.
+// TLS from the first byte or STARTTLS, as the account's encryption and port ask; the port
+// is the account's (ConfigureAccount).
 void ConfigureTlsMode(TVqSMTP& smtp, const TMailAccount& account) {
-  if (ChooseTlsMode(account.Encryption, account.SMTPPort) == TVqTlsMode::ImplicitTls) {
+  const TVqUseTLS mode = ChooseEncryption(account.Encryption, account.SMTPPort).mode;
+  if (mode == utUseImplicitTLS) {
     LogLine(account.SMTPPort == kImplicitTlsPort ? "   SMTP.TLS : Implizites TLS (Port 465)"
                                                  : "   SMTP.TLS : Implizites TLS (Verschlüsselung SSL/TLS)");
-    smtp.SetUseTLS(utUseImplicitTLS);
-  } else {
-    smtp.SetUseTLS(utUseRequireTLS);
   }
-  // Changing the mode may have moved the port to the mode's usual one.
-  smtp.SetPort(account.SMTPPort);
+  smtp.SetUseTLS(mode);
 }
 
 }  // namespace

@@ -13,10 +13,8 @@ void TVqSMTP::ConnectWithTlsFallback() {
     if (UseTLS() != utUseImplicitTLS) throw;
     if (OnPlainTextGreeting) OnPlainTextGreeting(this);
     // The failed handshake left the first connection unusable: STARTTLS starts afresh,
-    // on the same port (changing the mode would move a port of 465 to 25).
-    const int32_t port = Port();
+    // on the same port.
     SetUseTLS(utUseRequireTLS);
-    SetPort(port);
     PrepareTLS();
     Connect();
   } catch (const EVqOSSLSilentPeer&) {

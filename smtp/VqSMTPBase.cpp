@@ -5,7 +5,7 @@
 #include "platform/AsciiText.h"
 #include "platform/HostName.h"
 
-TVqSMTPBase::TVqSMTPBase() : TVqMessageClient(RegularPort, ImplicitTlsPort) {}
+TVqSMTPBase::TVqSMTPBase() { SetPort(DefaultPort); }
 
 void TVqSMTPBase::SetUseTLS(TVqUseTLS value) {
   TVqMessageClient::SetUseTLS(value);

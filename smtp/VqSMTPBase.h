@@ -20,8 +20,7 @@ using TVqSMTPFailedRecipient =
 
 class TVqSMTPBase : public TVqMessageClient {
  public:
-  static constexpr int32_t RegularPort = 25;
-  static constexpr int32_t ImplicitTlsPort = 465;
+  static constexpr int32_t DefaultPort = 25;
 
   TVqSMTPBase();
 

@@ -2,11 +2,6 @@
 
 #include "smtp/connection/VqSSLIOHandlerSocketBase.h"
 
-TVqExplicitTLSClient::TVqExplicitTLSClient(int32_t regularPort, int32_t implicitTlsPort)
-    : RegularPort(regularPort), ImplicitTlsPort(implicitTlsPort) {
-  SetPort(regularPort);
-}
-
 TVqSSLIOHandlerSocketBase* TVqExplicitTLSClient::TLSHandler() const {
   return dynamic_cast<TVqSSLIOHandlerSocketBase*>(IOHandler());
 }
@@ -16,12 +11,6 @@ void TVqExplicitTLSClient::SetUseTLS(TVqUseTLS value) {
     throw EVqTLSClientCanNotSetWhileConnected("This value can not be set while the client is connected.");
   if (value != utNoTLSSupport && !TLSHandler())
     throw EVqTLSClientSSLIOHandlerRequred("SSL IOHandler is required for this setting");
-  if (value == useTLS_) return;
-  if (value == utUseImplicitTLS) {
-    if (Port() == RegularPort) SetPort(ImplicitTlsPort);
-  } else if (Port() == ImplicitTlsPort) {
-    SetPort(RegularPort);
-  }
   useTLS_ = value;
 }
 

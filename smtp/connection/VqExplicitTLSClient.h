@@ -1,7 +1,6 @@
 #pragma once
 // A client that can run its connection over TLS: implicitly from the first byte, or
 // after the protocol's upgrade command (explicit, optional or required).
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -23,14 +22,9 @@ using TVqOnTLSNotAvailable = std::function<void(TVqComponent* sender, bool& cont
 
 class TVqExplicitTLSClient : public TVqTCPClientCustom {
  public:
-  TVqExplicitTLSClient(int32_t regularPort, int32_t implicitTlsPort);
-
-  const int32_t RegularPort;
-  const int32_t ImplicitTlsPort;
-
   TVqUseTLS UseTLS() const { return useTLS_; }
-  // Only while not connected; any TLS mode needs a TLS-capable handler. Moves the port
-  // between RegularPort and ImplicitTlsPort to follow the mode.
+  // Only while not connected; any TLS mode needs a TLS-capable handler. The port stays as
+  // it is: the caller sets the one the mode needs.
   virtual void SetUseTLS(TVqUseTLS value);
   // A handler that cannot do TLS switches UseTLS off.
   void SetIOHandler(std::unique_ptr<TVqIOHandler> handler) override;

@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "accounts/Account.h"
 #include "sasl/OAuthErrorChallenge.h"
 #include "sasl/VqOAuthTokenSource.h"
 #include "sasl/VqSASLExceptions.h"
 #include "sasl/VqSASLOAuth.h"
 #include "send/TransportSetup.h"
-#include "smtp/TlsMode.h"
 #include "smtp/connection/VqReplySMTP.h"
 #include "tests/support/DeliveringClient.h"
 #include "tests/support/SmtpTestServer.h"

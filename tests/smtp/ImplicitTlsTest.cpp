@@ -1,4 +1,4 @@
-// TLS from the first byte: which accounts get it, delivery over it, the fall-back for a
+// TLS from the first byte: delivery over it, the fall-back for a
 // server that greets in clear, and the clear failure of STARTTLS against a TLS-only port.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,31 +7,12 @@
 #include <string>
 
 #include "message/VqMessage.h"
-#include "smtp/TlsMode.h"
 #include "smtp/VqSMTP.h"
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TestPki.h"
 
 namespace {
-
-TEST(ChooseTlsMode, PortAndEncryption) {
-  struct Case {
-    int32_t encryption;
-    int32_t port;
-    TVqTlsMode mode;
-  };
-  const Case cases[] = {
-      {aeNone, 587, TVqTlsMode::StartTls},  // "Keine" never means plain text
-      {aeStartTls, 25, TVqTlsMode::StartTls},
-      {aeImplicitTls, 587, TVqTlsMode::ImplicitTls},
-      {aeImplicitTls, 2465, TVqTlsMode::ImplicitTls},
-      {aeNone, 465, TVqTlsMode::ImplicitTls},  // nothing but TLS answers on 465
-      {aeStartTls, 465, TVqTlsMode::ImplicitTls},
-      {7, 25, TVqTlsMode::StartTls},  // an unknown stored value stays on the safe default
-  };
-  for (const Case& c : cases) EXPECT_EQ(ChooseTlsMode(c.encryption, c.port), c.mode) << c.encryption << " " << c.port;
-}
 
 struct Client {
   TVqSMTP smtp;

@@ -9,27 +9,29 @@ using ::testing::ElementsAre;
 
 namespace {
 
-TEST(SmtpSettings, UseTlsMovesThePortAndNeedsATlsHandler) {
+// The port is the caller's alone: changing the TLS mode never moves it.
+TEST(SmtpSettings, UseTlsKeepsThePortAndNeedsATlsHandler) {
   TVqSMTP smtp;
   EXPECT_EQ(smtp.Port(), 25);
   EXPECT_THROW(smtp.SetUseTLS(utUseRequireTLS), EVqTLSClientSSLIOHandlerRequred);
 
   smtp.SetIOHandler(std::make_unique<TVqSSLIOHandlerSocketOpenSSL>());
   smtp.SetUseTLS(utUseImplicitTLS);
-  EXPECT_EQ(smtp.Port(), 465);
-  smtp.UseEhlo = false;
-  smtp.SetUseTLS(utUseRequireTLS);
   EXPECT_EQ(smtp.Port(), 25);
+  smtp.SetPort(465);
+  smtp.UseEhlo = false;
+  smtp.SetUseTLS(utUseRequireTLS);  // STARTTLS on 465, as the fall-back for a clear greeting needs
+  EXPECT_EQ(smtp.Port(), 465);
   EXPECT_TRUE(smtp.UseEhlo);
 
-  smtp.SetPort(587);  // a port of the caller's choice stays
+  smtp.SetPort(587);
   smtp.SetUseTLS(utUseImplicitTLS);
   EXPECT_EQ(smtp.Port(), 587);
 
   smtp.SetPort(465);
   smtp.SetIOHandler(std::make_unique<TVqIOHandlerStack>());  // cannot do TLS
   EXPECT_EQ(smtp.UseTLS(), utNoTLSSupport);
-  EXPECT_EQ(smtp.Port(), 25);
+  EXPECT_EQ(smtp.Port(), 465);
 }
 
 TEST_F(SmtpTest, UseTlsCannotChangeWhileConnected) {
