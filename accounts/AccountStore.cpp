@@ -1,6 +1,7 @@
 #include "accounts/AccountStore.h"
 
 #include <optional>
+#include <set>
 
 #include "accounts/SecretStore.h"
 #include "accounts/StoredPassword.h"
@@ -44,8 +45,8 @@ std::string PasswordForFile(const TMailAccount& account, TKeyringOnDemand& keyri
 
 // A section that kept its password in the keyring and is about to give it up (erased, or
 // the box unticked) takes the keyring's copy along.
-void ForgetKeyringPassword(const std::string& section, TKeyringOnDemand& keyring) {
-  if (TextToInt(ReadIniValue(IniFilePath, section, kPasswordInKeyringKey, "0"), 0) != 1) return;
+void ForgetKeyringPassword(const TIniFile& ini, const std::string& section, TKeyringOnDemand& keyring) {
+  if (TextToInt(ini.Read(section, kPasswordInKeyringKey).value_or("0"), 0) != 1) return;
   if (TSecretStore* store = keyring.Get()) store->Write(NameOfSection(section), kKeyringPasswordName, "");
 }
 
@@ -105,10 +106,13 @@ TMailAccount ReadAccount(const TIniSnapshot& ini, const std::string& section, TK
   return account;
 }
 
-void WriteAccount(const TMailAccount& account, TKeyringOnDemand& keyring) {
+// A value the file cannot hold (a line break, say) is left out, the others are written.
+void WriteAccount(TIniFile& ini, const TMailAccount& account, TKeyringOnDemand& keyring) {
   const std::string section = SectionOf(account);
-  if (!account.PasswordInKeyring) ForgetKeyringPassword(section, keyring);
-  auto write = [&](const char* key, const std::string& value) { WriteIniValue(IniFilePath, section, key, value); };
+  if (!account.PasswordInKeyring) ForgetKeyringPassword(ini, section, keyring);
+  auto write = [&](const char* key, const std::string& value) {
+    if (TIniFile::CanStore(section, key, value)) ini.Write(section, key, value);
+  };
   write("SMTPServer", account.SMTPServer);
   write("SMTPPort", std::to_string(account.SMTPPort));
   write("SMTPEncryption", std::to_string(account.Encryption));
@@ -120,7 +124,7 @@ void WriteAccount(const TMailAccount& account, TKeyringOnDemand& keyring) {
   // The newer keys follow the eight older ones, and only where they mean something (or
   // held something before), so that the file of a password account stays as it was.
   auto writeIfUsed = [&](const char* key, const std::string& value) {
-    if (!value.empty() || !ReadIniValue(IniFilePath, section, key, "").empty()) write(key, value);
+    if (!value.empty() || !ini.Read(section, key).value_or("").empty()) write(key, value);
   };
   const TOAuthSettings& oauth = account.OAuth;
   const bool usesOAuth = oauth.provider != okpNone;
@@ -137,11 +141,11 @@ void WriteAccount(const TMailAccount& account, TKeyringOnDemand& keyring) {
   writeIfUsed(kPasswordInKeyringKey, account.PasswordInKeyring ? "1" : "");
 }
 
-bool IsTargetOfAnyRecord(const std::string& section) {
-  for (const TMailAccount& account : AccountTable) {
-    if (SameTextAscii(SectionOf(account), section)) return true;
-  }
-  return false;
+// The sections the records now write to, in upper case.
+std::set<std::string> TargetSections() {
+  std::set<std::string> sections;
+  for (const TMailAccount& account : AccountTable) sections.insert(SectionOf(account));
+  return sections;
 }
 
 void NotifyLoaded() {
@@ -176,23 +180,31 @@ TVqSMTPAuthenticationType ParseAuthenticationType(const std::string& value) {
 
 void SaveAccounts() {
   TKeyringOnDemand keyring;
-  for (const TMailAccount& account : AccountTable) WriteAccount(account, keyring);
-  // Old sections go only after every record is written, and never one a record now uses
-  // (two accounts may have swapped names).
-  for (TMailAccount& account : AccountTable) {
-    if (!account.loadedSection.empty() && !IsTargetOfAnyRecord(account.loadedSection)) {
-      ForgetKeyringPassword(account.loadedSection, keyring);
-      EraseIniSection(IniFilePath, account.loadedSection);
+  // The whole list in one replacement of the file: replacing it for every value made saving
+  // a long list take minutes, and an interruption could leave half a list.
+  EditIniFile(IniFilePath, [&](TIniFile& ini) {
+    for (const TMailAccount& account : AccountTable) WriteAccount(ini, account, keyring);
+    // Old sections go only after every record is written, and never one a record now uses
+    // (two accounts may have swapped names).
+    const std::set<std::string> targets = TargetSections();
+    for (const TMailAccount& account : AccountTable) {
+      if (!account.loadedSection.empty() && !targets.contains(UpperCaseAscii(account.loadedSection))) {
+        ForgetKeyringPassword(ini, account.loadedSection, keyring);
+        ini.EraseSection(account.loadedSection);
+      }
     }
-    account.loadedSection = SectionOf(account);
-  }
+    return true;
+  });
+  for (TMailAccount& account : AccountTable) account.loadedSection = SectionOf(account);
 }
 
 void DeleteAccount(const std::string& name) {
   const std::string section = kAccountSectionPrefix + name;
   TKeyringOnDemand keyring;
-  ForgetKeyringPassword(section, keyring);
-  EraseIniSection(IniFilePath, section);
+  EditIniFile(IniFilePath, [&](TIniFile& ini) {
+    ForgetKeyringPassword(ini, section, keyring);
+    return ini.EraseSection(section);
+  });
 }
 
 void LoadAccounts() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "platform/HexText.h"
 #include "smtp/connection/VqResolveHost.h"
 #include "smtp/connection/VqSSLSocket.h"
 
@@ -112,7 +113,6 @@ std::string TOAuthAnswer::Get(const std::string& name) const {
 }
 
 std::string UrlEncode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -120,9 +120,7 @@ std::string UrlEncode(const std::string& text) {
         c == '.' || c == '_' || c == '~') {
       encoded += c;
     } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
+      encoded += '%' + HexText(std::string_view(&c, 1), THexLetters::Upper);
     }
   }
   return encoded;

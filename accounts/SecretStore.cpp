@@ -1,15 +1,12 @@
 #include "accounts/SecretStore.h"
 
 #include "accounts/Account.h"
-#include "accounts/PasswordScrambler.h"
+#include "accounts/StoredPassword.h"
 #include "platform/AsciiText.h"
 #include "platform/IniProfile.h"
 #include "platform/ProgramPaths.h"
 
 namespace {
-
-constexpr size_t kScrambleChunk = 255;  // the scrambler's reach
-constexpr std::string_view kSecretMarker = "vqs:";
 
 std::string Section(const std::string& account) { return kAccountSectionPrefix + UpperCaseAscii(account); }
 
@@ -87,49 +84,12 @@ class TKeyringFirstStore : public TSecretStore {
   TIniSecretStore file_;
 };
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string Scrambled(std::string_view text) {
-  std::string result;
-  for (size_t start = 0; start < text.size(); start += kScrambleChunk) {
-    result += ScramblePassword(kPasswordKey, text.substr(start, kScrambleChunk));
-  }
-  return result;
-}
-
 }  // namespace
 
 bool TSecretStore::WriteAll(const std::string& account, const TSecretValues& values) {
   bool all = true;
   for (const auto& [name, value] : values) all = Write(account, name, value) && all;
   return all;
-}
-
-std::string SecretToIni(const std::string& secret) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string stored(kSecretMarker);
-  for (char c : Scrambled(secret)) {
-    const auto byte = static_cast<unsigned char>(c);
-    stored += kHex[byte >> 4];
-    stored += kHex[byte & 0x0F];
-  }
-  return stored;
-}
-
-std::string SecretFromIni(const std::string& stored) {
-  if (stored.compare(0, kSecretMarker.size(), kSecretMarker) != 0) return stored;  // written by hand
-  std::string bytes;
-  for (size_t i = kSecretMarker.size(); i + 1 < stored.size(); i += 2) {
-    const int high = HexValue(stored[i]);
-    const int low = HexValue(stored[i + 1]);
-    if (high < 0 || low < 0) return {};
-    bytes += static_cast<char>(high * 16 + low);
-  }
-  return Scrambled(bytes);
 }
 
 std::string KeyringProblem(TKeyringState state) {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "accounts/StoredPassword.h"  // the form of a secret in the INI file
+
 // Names and values of several secrets of one account.
 using TSecretValues = std::vector<std::pair<std::string, std::string>>;
 
@@ -61,7 +63,3 @@ std::unique_ptr<TSecretStore> MakeKeyringSecretStore();
 // Reading falls back to the INI file too, and a secret written to the keyring leaves no copy
 // in the file.
 std::unique_ptr<TSecretStore> OpenSecretStore();
-
-// A secret as it stands in the INI file: scrambled like a password, hex-encoded, any length.
-std::string SecretToIni(const std::string& secret);
-std::string SecretFromIni(const std::string& stored);

@@ -3,18 +3,22 @@
 #include <optional>
 
 #include "accounts/PasswordScrambler.h"
+#include "platform/HexText.h"
 #include "platform/Utf8.h"
 
 namespace {
 
-constexpr std::string_view kHexMarker = "hex:";
-constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr std::string_view kPasswordMarker = "hex:";
+constexpr std::string_view kSecretMarker = "vqs:";
+constexpr size_t kScrambleChunk = 255;  // the scrambler's reach
+
+bool StartsWith(std::string_view text, std::string_view marker) { return text.substr(0, marker.size()) == marker; }
 
 bool IsEndCharacter(char c) { return c == ' ' || c == '"'; }
 
 bool CanStandAsItIs(std::string_view text) {
   if (text.empty()) return true;
-  if (text.substr(0, kHexMarker.size()) == kHexMarker) return false;
+  if (StartsWith(text, kPasswordMarker)) return false;
   if (IsEndCharacter(text.front()) || IsEndCharacter(text.back())) return false;
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
@@ -23,23 +27,13 @@ bool CanStandAsItIs(std::string_view text) {
   return IsValidUtf8(text);
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> DecodeHex(std::string_view digits) {
-  if (digits.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  for (size_t i = 0; i < digits.size(); i += 2) {
-    int high = HexValue(digits[i]);
-    int low = HexValue(digits[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes += static_cast<char>(high * 16 + low);
+// The scrambler over a text of any length, a chunk of its reach at a time.
+std::string ScrambledWhole(std::string_view text) {
+  std::string result;
+  for (size_t start = 0; start < text.size(); start += kScrambleChunk) {
+    result += ScramblePassword(kPasswordKey, text.substr(start, kScrambleChunk));
   }
-  return bytes;
+  return result;
 }
 
 }  // namespace
@@ -47,21 +41,29 @@ std::optional<std::string> DecodeHex(std::string_view digits) {
 std::string PasswordToIni(std::string_view password) {
   std::string scrambled = ScramblePassword(kPasswordKey, password);
   if (CanStandAsItIs(scrambled)) return scrambled;
-  std::string stored(kHexMarker);
-  for (char c : scrambled) {
-    auto byte = static_cast<unsigned char>(c);
-    stored += kHexDigits[byte >> 4];
-    stored += kHexDigits[byte & 0x0F];
-  }
-  return stored;
+  return std::string(kPasswordMarker) + HexText(scrambled);
 }
 
 std::string PasswordFromIni(std::string_view stored) {
-  if (stored.substr(0, kHexMarker.size()) == kHexMarker) {
-    // A hand-written value that only looks like the hex form is taken as it stands.
-    if (std::optional<std::string> bytes = DecodeHex(stored.substr(kHexMarker.size()))) {
+  if (StartsWith(stored, kPasswordMarker)) {
+    if (std::optional<std::string> bytes = BytesFromHex(stored.substr(kPasswordMarker.size()))) {
       return ScramblePassword(kPasswordKey, *bytes);
     }
   }
   return ScramblePassword(kPasswordKey, stored);
+}
+
+std::string SecretToIni(std::string_view secret) {
+  return std::string(kSecretMarker) + HexText(ScrambledWhole(secret));
+}
+
+std::string SecretFromIni(std::string_view stored) {
+  if (!StartsWith(stored, kSecretMarker)) return std::string(stored);
+  std::string_view digits = stored.substr(kSecretMarker.size());
+  // As secrets have always been read: a last odd digit is left out, and only the lower-case
+  // digits this program writes count.
+  digits = digits.substr(0, digits.size() - digits.size() % 2);
+  const std::optional<std::string> bytes = BytesFromHex(digits);
+  if (!bytes || HexText(*bytes) != digits) return {};
+  return ScrambledWhole(*bytes);
 }

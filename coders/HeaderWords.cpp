@@ -8,12 +8,12 @@
 
 #include "coders/VqCoderMIME.h"
 #include "coders/VqHeaderCoder.h"
+#include "platform/HexText.h"
 #include "platform/Utf8.h"
 
 namespace {
 
 constexpr size_t kMaxEncodedWord = 75;
-constexpr char kHex[] = "0123456789ABCDEF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
@@ -124,9 +124,8 @@ class TRunWriter {
       } else if (literal) {
         text += static_cast<char>(b);
       } else {
-        text += '=';
-        text += kHex[b >> 4];
-        text += kHex[b & 15];
+        const char byte = static_cast<char>(b);
+        text += '=' + HexText(std::string_view(&byte, 1), THexLetters::Upper);
       }
     }
     return text;
@@ -175,21 +174,14 @@ size_t StretchEnd(std::string_view text, size_t from) {
 
 // ---- decoding ----
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::string DecodeQ(std::string_view text) {
   std::string bytes;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '_') {
       bytes += ' ';
     } else if (text[i] == '=' && i + 2 < text.size()) {
-      int high = HexValue(text[i + 1]);
-      int low = HexValue(text[i + 2]);
+      int high = HexDigitValue(text[i + 1]);
+      int low = HexDigitValue(text[i + 2]);
       bytes += high >= 0 && low >= 0 ? static_cast<char>(high * 16 + low) : ' ';
       i += 2;
     } else {

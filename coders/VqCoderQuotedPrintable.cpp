@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/HexText.h"
+
 namespace {
 
 constexpr size_t kReadSize = 2048;
@@ -18,19 +20,25 @@ struct TToken {
   unsigned char length;
 };
 
-constexpr std::array<TToken, 256> MakeTokens() {
-  constexpr char kHex[] = "0123456789ABCDEF";
+// "=" and the byte's two upper-case hex digits.
+std::string EscapeOf(unsigned char c) {
+  const char byte = static_cast<char>(c);
+  return "=" + HexText(std::string_view(&byte, 1), THexLetters::Upper);
+}
+
+std::array<TToken, 256> MakeTokens() {
   std::array<TToken, 256> tokens{};
   for (int c = 0; c < 256; ++c) {
     if (c >= 0x21 && c <= 0x7E && c != '=') {
       tokens[c] = {{static_cast<char>(c)}, 1};
     } else {
-      tokens[c] = {{'=', kHex[c >> 4], kHex[c & 15]}, 3};
+      const std::string escape = EscapeOf(static_cast<unsigned char>(c));
+      tokens[c] = {{escape[0], escape[1], escape[2]}, 3};
     }
   }
   return tokens;
 }
-constexpr std::array<TToken, 256> kTokens = MakeTokens();
+const std::array<TToken, 256> kTokens = MakeTokens();
 
 constexpr std::array<ByteClass, 256> MakeClasses() {
   std::array<ByteClass, 256> classes{};
@@ -116,10 +124,7 @@ class TQuotedPrintableWriter {
   }
 
   void Escaped(unsigned char c) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    out_[0] = '=';
-    out_[1] = kHex[c >> 4];
-    out_[2] = kHex[c & 15];
+    std::memcpy(out_, EscapeOf(c).data(), 3);
     out_ += 3;
     Advance(3);
   }

@@ -121,8 +121,8 @@ void TIniFile::Write(std::string_view section, std::string_view key, std::string
   if (header == lines_.size()) {
     if (!lines_.empty() && !TrimText(lines_.back().text).empty()) lines_.push_back(ParseLine(""));
     lines_.push_back(ParseLine("[" + TrimText(section) + "]"));
+    firstHeaders_.emplace(UpperCaseAscii(lines_.back().name), lines_.size() - 1);
     lines_.push_back(ParseLine(name + "=" + Protect(value)));
-    IndexSections();
     return;
   }
   size_t end = SectionEnd(header);
@@ -136,7 +136,10 @@ void TIniFile::Write(std::string_view section, std::string_view key, std::string
     insertAt = i + 1;
   }
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), ParseLine(name + "=" + Protect(value)));
-  IndexSections();
+  // Only the headers behind the new line move; indexing the file anew for every written key
+  // made saving a long account list take seconds.
+  for (auto& [upperName, index] : firstHeaders_)
+    if (index >= insertAt) ++index;
 }
 
 bool TIniFile::EraseSection(std::string_view section) {

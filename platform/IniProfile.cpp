@@ -55,16 +55,23 @@ bool WriteIniValue(const std::string& path, const std::string& section, const st
   return WriteIniValues(path, section, {{key, value}});
 }
 
-bool WriteIniValues(const std::string& path, const std::string& section,
-                    const std::vector<std::pair<std::string, std::string>>& values) {
-  for (const auto& [key, value] : values)
-    if (!TIniFile::CanStore(section, key, value)) return false;
+bool EditIniFile(const std::string& path, const std::function<bool(TIniFile&)>& edit) {
   std::optional<TIniFile> ini = LoadIni(path);
   // A file that exists but cannot be read must not be replaced by one holding a few values.
   if (!ini && FileExists(path)) return false;
   if (!ini) ini.emplace();
-  for (const auto& [key, value] : values) ini->Write(section, key, value);
-  if (!SaveIni(path, *ini)) return false;
+  return !edit(*ini) || SaveIni(path, *ini);
+}
+
+bool WriteIniValues(const std::string& path, const std::string& section,
+                    const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [key, value] : values)
+    if (!TIniFile::CanStore(section, key, value)) return false;
+  const bool saved = EditIniFile(path, [&](TIniFile& ini) {
+    for (const auto& [key, value] : values) ini.Write(section, key, value);
+    return true;
+  });
+  if (!saved) return false;
   const TIniSnapshot written(path);
   for (const auto& [key, value] : values)
     if (written.Value(section, key, "") != value) return false;

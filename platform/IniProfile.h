@@ -3,6 +3,7 @@
 // every time, nothing cached, so hand edits count at the next read. A file that is
 // missing or cannot be read reads as empty. Every write replaces the file atomically with
 // permissions 0600, since it holds passwords.
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,11 @@ bool WriteIniValue(const std::string& path, const std::string& section, const st
 // change together or not at all, and reads them back; true as WriteIniValue for each.
 bool WriteIniValues(const std::string& path, const std::string& section,
                     const std::vector<std::pair<std::string, std::string>>& values);
+// Changes the file with one atomic replacement, however many sections and values change:
+// edit gets its contents (empty when there is no file) and answers whether it changed them;
+// only then is the file replaced. False when the file exists but cannot be read (edit is then
+// not called) or cannot be written. Values edit writes must pass TIniFile::CanStore.
+bool EditIniFile(const std::string& path, const std::function<bool(TIniFile&)>& edit);
 // Erases the section; true when it is gone afterwards. False when the file or the
 // section does not exist or the file cannot be written.
 bool EraseIniSection(const std::string& path, const std::string& section);

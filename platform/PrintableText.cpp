@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
+#include "platform/HexText.h"
 #include "platform/Utf8.h"
 
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -22,9 +21,11 @@ bool IsPairedBreak(std::string_view text, size_t at) {
   return text[at] == '\r' ? at + 1 < text.size() && text[at + 1] == '\n' : at > 0 && text[at - 1] == '\r';
 }
 
+// The value's low bytes, as many as the digits take, in upper-case hex after the prefix.
 void AppendHex(std::string& result, const char* prefix, uint32_t value, int digits) {
-  result += prefix;
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) result += kHex[(value >> shift) & 0x0F];
+  std::string bytes;
+  for (int shift = 4 * (digits - 2); shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+  result += prefix + HexText(bytes, THexLetters::Upper);
 }
 
 }  // namespace

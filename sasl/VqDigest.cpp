@@ -39,14 +39,3 @@ std::string TVqHasher::Hash(std::string_view bytes) const {
   }
   return std::string(reinterpret_cast<const char*>(digest), length);
 }
-
-std::string VqToHex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (unsigned char byte : bytes) {
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 15]);
-  }
-  return hex;
-}

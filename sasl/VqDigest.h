@@ -28,6 +28,3 @@ class TVqHasher {
   TVqHashAlgorithm algorithm_;
   EVP_MD* md_ = nullptr;  // null only for MD4 without the legacy provider
 };
-
-// Lower-case hexadecimal form of bytes.
-std::string VqToHex(std::string_view bytes);

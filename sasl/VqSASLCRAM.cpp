@@ -1,5 +1,6 @@
 #include "sasl/VqSASLCRAM.h"
 
+#include "platform/HexText.h"
 #include "sasl/VqDigest.h"
 #include "sasl/VqHMAC.h"
 
@@ -7,7 +8,7 @@ namespace {
 
 std::string HexHMAC(TVqHMAC&& hmac, const std::string& key, const std::string& message) {
   hmac.SetKey(key);
-  return VqToHex(hmac.HashValue(message));
+  return HexText(hmac.HashValue(message));
 }
 
 }  // namespace

@@ -33,6 +33,25 @@ int OpensDuring(const std::string& path, const std::function<void()>& action) {
   return opens;
 }
 
+// How often the file in the folder was replaced (renamed into place) while the action ran.
+int ReplacementsDuring(const std::string& folder, const std::string& name, const std::function<void()>& action) {
+  int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(watcher, 0);
+  EXPECT_GE(::inotify_add_watch(watcher, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  action();
+  int replacements = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + n;) {
+      auto* event = reinterpret_cast<inotify_event*>(at);
+      if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name) ++replacements;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watcher);
+  return replacements;
+}
+
 class AccountStoreTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -178,6 +197,25 @@ TEST_F(AccountStoreTest, ADeletedAccountIsGoneAtTheNextLoad) {
   DeleteAccount("a");
   LoadAccounts();
   EXPECT_EQ(Names(), std::vector<std::string>{"B"});
+}
+
+// The dialog saves every account at once: the file is replaced once for all of them, with
+// the renamed account's old section gone, and not once per key.
+TEST_F(AccountStoreTest, SavingTheWholeListReplacesTheFileOnce) {
+  dir.Write("Velquint.ini", "[SETTINGS]\nReadTimeOut=3000\n[ACCOUNT-OLD]\nSMTPServer=o\n[ACCOUNT-B]\nSMTPServer=b\n");
+  LoadAccounts();
+  AccountTable[0].Accountname = "NEW";
+  AccountTable.push_back(AccountTable[1]);
+  AccountTable[2].Accountname = "C";
+  AccountTable[2].loadedSection.clear();
+  EXPECT_EQ(ReplacementsDuring(dir.Path(), "Velquint.ini", SaveAccounts), 1);
+  LoadAccounts();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B", "NEW", "C"}));
+  EXPECT_EQ(ReadIniValue(IniFilePath, "SETTINGS", "ReadTimeOut", ""), "3000");
+
+  // Deleting an account that is not in the file leaves the file as it is.
+  EXPECT_EQ(ReplacementsDuring(dir.Path(), "Velquint.ini", [] { DeleteAccount("MISSING"); }), 0);
+  EXPECT_EQ(ReplacementsDuring(dir.Path(), "Velquint.ini", [] { DeleteAccount("C"); }), 1);
 }
 
 TEST_F(AccountStoreTest, APasswordAccountOfTodayIsSavedExactlyAsItWas) {

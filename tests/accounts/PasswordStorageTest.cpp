@@ -62,4 +62,51 @@ TEST(StoredPassword, PlainLookingPasswordsStayScrambledAndUnescaped) {
   EXPECT_EQ(PasswordFromIni(PasswordToIni(markerPassword)), markerPassword);
 }
 
+// Values as files of today hold them, written by the program or by hand, read as they always
+// have: the clear texts are the scrambler's inverse of the bytes shown.
+TEST(StoredPassword, ValuesOfTodayReadAsBefore) {
+  const struct {
+    const char* stored;
+    const char* password;
+  } passwords[] = {
+      {"Xzwzvr", "Geheim"},    // scrambled text as it stands
+      {"", ""},                //
+      {"hex:7e157d", "a\nb"},  // the hex form of a line break
+      {"hex:7E157D", "a\nb"},  // upper-case digits
+      {"hex:206720", "?x?"},   // blanks at the ends
+      {"hex:5", "wzg%*"},      // odd digits: a scrambled text that looks like the form
+      {"hex:zz", "wzg%ee"},    // no digits: the same
+      {"vqs:4a", "inl%+~"},    // the secrets' marker means nothing in a password
+  };
+  for (const auto& c : passwords) EXPECT_EQ(PasswordFromIni(c.stored), c.password) << c.stored;
+
+  const struct {
+    const char* stored;
+    const char* secret;
+  } secrets[] = {
+      {"vqs:4b70747a71322e", "Token-1"},   //
+      {"vqs:4b70747a71322e7", "Token-1"},  // a last odd digit is left out
+      {"Token-1", "Token-1"},              // written by hand, in clear
+      {"hex:7e157d", "hex:7e157d"},        // the passwords' marker means nothing in a secret
+      {"vqs:", ""},                        //
+      {"vqs:im-Schluesselbund", ""},       // the note that the keyring has it
+      {"vqs:4B70747A71322E", ""},          // upper-case digits were never written
+  };
+  for (const auto& c : secrets) EXPECT_EQ(SecretFromIni(c.stored), c.secret) << c.stored;
+  const std::string longSecret(300, '\xC4');
+  std::string longStored = "vqs:";
+  for (int i = 0; i < 300; ++i) longStored += "db";
+  EXPECT_EQ(SecretFromIni(longStored), longSecret);
+  EXPECT_EQ(SecretToIni(longSecret), longStored);
+}
+
+TEST(StoredPassword, ValuesAreWrittenInTheFormsOfToday) {
+  EXPECT_EQ(PasswordToIni("Geheim"), "Xzwzvr");
+  EXPECT_EQ(PasswordToIni("a\nb"), "hex:7e157d");
+  EXPECT_EQ(PasswordToIni("?x?"), "hex:206720");
+  EXPECT_EQ(PasswordToIni("wzg%*"), "hex:6865783a35");  // scrambles to a text starting "hex:"
+  EXPECT_EQ(SecretToIni("Token-1"), "vqs:4b70747a71322e");
+  EXPECT_EQ(SecretToIni(""), "vqs:");
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "platform/IniProfile.h"
 #include "tests/support/RunVelquint.h"
 
@@ -144,6 +146,30 @@ TEST_F(IniProfileTest, AFileThatCannotBeReadIsNotReplaced) {
   ASSERT_EQ(::mkdir(dir.File("dir.ini").c_str(), 0700), 0);
   EXPECT_FALSE(WriteIniValue(dir.File("dir.ini"), "S", "k", "v"));
   EXPECT_EQ(ReadIniValue(dir.File("dir.ini"), "S", "k", "d"), "d");
+  EXPECT_FALSE(EditIniFile(dir.File("dir.ini"), [](TIniFile& ini) {
+    ini.Write("S", "k", "v");
+    return true;
+  }));
+}
+
+// Keys added to earlier sections move the later ones; each write must still find its section.
+TEST(IniEdit, WritesAndErasesAcrossSectionsInOneEdit) {
+  TScratchDir dir;
+  const std::string path = dir.Write("e.ini", "[A]\na=1\n[B]\nb=1\n[C]\nc=1\n");
+  EXPECT_TRUE(EditIniFile(path, [](TIniFile& ini) {
+    ini.Write("A", "a2", "2");
+    ini.Write("b", "b2", "2");
+    ini.Write("D", "d", "1");
+    ini.Write("A", "a3", "3");
+    ini.Write("c", "c", "9");
+    ini.Write("D", "d2", "2");
+    return ini.EraseSection("B");
+  }));
+  EXPECT_EQ(dir.Read("e.ini"), "[A]\na=1\na2=2\na3=3\n[C]\nc=9\n\n[D]\nd=1\nd2=2\n");
+
+  // An edit that changes nothing creates no file.
+  EXPECT_TRUE(EditIniFile(dir.File("none.ini"), [](TIniFile& ini) { return ini.EraseSection("A"); }));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("none.ini")));
 }
 
 }  // namespace

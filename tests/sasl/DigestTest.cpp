@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/HexText.h"
 #include "sasl/VqDigest.h"
 #include "sasl/VqHMAC.h"
 #include "sasl/VqMD4.h"
@@ -31,12 +32,12 @@ const DigestCase kMD4Suite[] = {
 };
 
 TEST(MD4, BuiltInMatchesRfcSuite) {
-  for (const auto& c : kMD4Suite) EXPECT_EQ(VqToHex(VqMD4(c.input)), c.hex) << '"' << c.input << '"';
+  for (const auto& c : kMD4Suite) EXPECT_EQ(HexText(VqMD4(c.input)), c.hex) << '"' << c.input << '"';
 }
 
 TEST(MD4, HasherMatchesRfcSuiteWithoutLegacyProvider) {
   TVqHasher md4(TVqHashAlgorithm::MD4);
-  for (const auto& c : kMD4Suite) EXPECT_EQ(VqToHex(md4.Hash(c.input)), c.hex) << '"' << c.input << '"';
+  for (const auto& c : kMD4Suite) EXPECT_EQ(HexText(md4.Hash(c.input)), c.hex) << '"' << c.input << '"';
 }
 
 // Padding crosses a block at 55/56 and 63/64 bytes; compare every length around there
@@ -64,8 +65,8 @@ TEST(MD4, BuiltInMatchesOpenSslAcrossBlockBoundaries) {
 }
 
 TEST(Hasher, Md5AndSha1) {
-  EXPECT_EQ(VqToHex(TVqHasher(TVqHashAlgorithm::MD5).Hash("abc")), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(VqToHex(TVqHasher(TVqHashAlgorithm::SHA1).Hash("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(HexText(TVqHasher(TVqHashAlgorithm::MD5).Hash("abc")), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(HexText(TVqHasher(TVqHashAlgorithm::SHA1).Hash("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
 struct HMACCase {
@@ -95,12 +96,12 @@ TEST(HMAC, Rfc2202Cases) {
     if (c.md5) {
       TVqHMACMD5 hmac;
       hmac.SetKey(c.key);
-      EXPECT_EQ(VqToHex(hmac.HashValue(c.data)), c.md5) << c.data;
+      EXPECT_EQ(HexText(hmac.HashValue(c.data)), c.md5) << c.data;
     }
     if (c.sha1) {
       TVqHMACSHA1 hmac;
       hmac.SetKey(c.key);
-      EXPECT_EQ(VqToHex(hmac.HashValue(c.data)), c.sha1) << c.data;
+      EXPECT_EQ(HexText(hmac.HashValue(c.data)), c.sha1) << c.data;
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/HexText.h"
 #include "sasl/VqDigest.h"
 #include "sasl/VqHMAC.h"
 #include "sasl/VqSASLCRAM.h"
@@ -37,7 +38,7 @@ struct WithProvider {
 std::string HexHMACMD5(const std::string& key, const std::string& message) {
   TVqHMACMD5 hmac;
   hmac.SetKey(key);
-  return VqToHex(hmac.HashValue(message));
+  return HexText(hmac.HashValue(message));
 }
 
 TEST(SASLPlain, TextIsAuthorizationUserAndPasswordSeparatedByZeroBytes) {
@@ -128,7 +129,7 @@ TEST(SASLCRAM, ResponseShapes) {
   EXPECT_EQ(sha1Response.find_first_not_of("0123456789abcdef", 4), std::string::npos);
   TVqHMACSHA1 reference;
   reference.SetKey("pw");
-  EXPECT_EQ(sha1Response, "tim " + VqToHex(reference.HashValue(challenge)));
+  EXPECT_EQ(sha1Response, "tim " + HexText(reference.HashValue(challenge)));
 
   // CRAM-MD5 starts without a user name and then answers a blank and the digest.
   WithProvider<TVqSASLCRAMMD5> anonymous({"", "pw"});
