@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ReadOnlyFile.h"
+#include "platform/FileHandle.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string KindText(TFileKind kind) {
 }
 
 // Only a regular file is opened; anything else is refused with what it is.
-void OpenRegularFile(const std::string& path, TReadOnlyFile& file) {
+void OpenRegularFile(const std::string& path, TFileHandle& file) {
   const TFileOpened opened = file.OpenRegular(path);
   if (opened.error != 0) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(opened.error));
   if (opened.kind != TFileKind::Regular) {
@@ -35,12 +35,13 @@ std::string TooLarge(const std::string& path, int64_t size) {
 }  // namespace
 
 std::string ReadInputTextBytes(const std::string& path) {
-  TReadOnlyFile file;
+  TFileHandle file;
   OpenRegularFile(path, file);
-  if (file.Size() > kMaxInputTextBytes) throw EInputFileRefused(TooLarge(path, file.Size()));
+  const int64_t size = file.Size();
+  if (size > kMaxInputTextBytes) throw EInputFileRefused(TooLarge(path, size));
   // The size is a hint only: the file may grow while it is read, a pseudo file reports 0.
   std::string bytes;
-  bytes.resize(static_cast<size_t>(file.Size()) + 1);
+  bytes.resize(static_cast<size_t>(size) + 1);
   size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
@@ -49,7 +50,7 @@ std::string ReadInputTextBytes(const std::string& path) {
       }
       bytes.resize(std::min<size_t>(bytes.size() * 2 + 4096, static_cast<size_t>(kMaxInputTextBytes) + 1));
     }
-    const TFileRead got = file.Read(bytes.data() + filled, bytes.size() - filled);
+    const TFileTransfer got = file.Read(bytes.data() + filled, bytes.size() - filled);
     if (got.error != 0) throw EFileError("Error reading file \"" + path + "\". " + std::strerror(got.error));
     if (got.bytes == 0) break;
     filled += got.bytes;
@@ -59,7 +60,7 @@ std::string ReadInputTextBytes(const std::string& path) {
 }
 
 void CheckAttachmentSource(const std::string& path) {
-  TReadOnlyFile file;
+  TFileHandle file;
   OpenRegularFile(path, file);
   if (file.Size() != 0) return;
   char probe;
