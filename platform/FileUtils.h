@@ -10,3 +10,14 @@ bool FileExists(const std::string& path);
 std::string IncludeBackslash(const std::string& path);
 // Size in bytes; 0 when the file is missing or cannot be examined.
 int64_t FileSizeOf(const std::string& path);
+// Where a symbolic link points to (the full path), else the path itself.
+std::string FollowSymbolicLink(const std::string& path);
+// True when a directory exists under the path.
+bool IsDirectory(const std::string& path);
+// True when new files may be created in the directory and renamed there.
+bool MayCreateFilesIn(const std::string& directory);
+// The folder a path lies in, without a trailing separator: "." for a bare name, the root for
+// a name in the root.
+std::string ParentDirectory(const std::string& path);
+// True when both paths name the same existing file (also through links).
+bool IsSameFile(const std::string& a, const std::string& b);

@@ -1,60 +1,30 @@
 #include "platform/InputFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "platform/FileHandle.h"
 
 namespace {
 
-std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "ein Verzeichnis";
-  if (S_ISFIFO(mode)) return "eine Pipe (FIFO)";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "eine Gerätedatei";
-  if (S_ISSOCK(mode)) return "ein Socket";
-  return "keine gewöhnliche Datei";
-}
-
-[[noreturn]] void RefuseKind(const std::string& path, mode_t mode) {
-  throw EInputFileRefused("Die Datei \"" + path + "\" ist " + KindOf(mode) +
-                          " und kann nicht gelesen werden. Bitte eine gewöhnliche Datei angeben.");
-}
-
-[[noreturn]] void FailOn(const std::string& path) {
-  throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-}
-
-// Closes the descriptor on every way out.
-class TDescriptor {
- public:
-  explicit TDescriptor(int fd) : fd_(fd) {}
-  ~TDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+std::string KindText(TFileKind kind) {
+  switch (kind) {
+    case TFileKind::Directory: return "ein Verzeichnis";
+    case TFileKind::Fifo: return "eine Pipe (FIFO)";
+    case TFileKind::Device: return "eine Gerätedatei";
+    case TFileKind::Socket: return "ein Socket";
+    default: return "keine gewöhnliche Datei";
   }
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  int Get() const { return fd_; }
+}
 
- private:
-  int fd_;
-};
-
-// The path is looked at before it is opened, so that no device is opened at all, and
-// opened without blocking, so that a FIFO put in its place meanwhile cannot hang the run;
-// the open file is checked again.
-int OpenRegularFile(const std::string& path, struct stat& st) {
-  if (::stat(path.c_str(), &st) != 0) FailOn(path);
-  if (!S_ISREG(st.st_mode)) RefuseKind(path, st.st_mode);
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) FailOn(path);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    RefuseKind(path, st.st_mode);
+// Only a regular file is opened; anything else is refused with what it is.
+void OpenRegularFile(const std::string& path, TFileHandle& file) {
+  const TFileOpened opened = file.OpenRegular(path);
+  if (opened.error != 0) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(opened.error));
+  if (opened.kind != TFileKind::Regular) {
+    throw EInputFileRefused("Die Datei \"" + path + "\" ist " + KindText(opened.kind) +
+                            " und kann nicht gelesen werden. Bitte eine gewöhnliche Datei angeben.");
   }
-  return fd;
 }
 
 std::string TooLarge(const std::string& path, int64_t size) {
@@ -65,12 +35,13 @@ std::string TooLarge(const std::string& path, int64_t size) {
 }  // namespace
 
 std::string ReadInputTextBytes(const std::string& path) {
-  struct stat st {};
-  TDescriptor file(OpenRegularFile(path, st));
-  if (st.st_size > kMaxInputTextBytes) throw EInputFileRefused(TooLarge(path, st.st_size));
+  TFileHandle file;
+  OpenRegularFile(path, file);
+  const int64_t size = file.Size();
+  if (size > kMaxInputTextBytes) throw EInputFileRefused(TooLarge(path, size));
   // The size is a hint only: the file may grow while it is read, a pseudo file reports 0.
   std::string bytes;
-  bytes.resize(static_cast<size_t>(st.st_size) + 1);
+  bytes.resize(static_cast<size_t>(size) + 1);
   size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
@@ -79,26 +50,21 @@ std::string ReadInputTextBytes(const std::string& path) {
       }
       bytes.resize(std::min<size_t>(bytes.size() * 2 + 4096, static_cast<size_t>(kMaxInputTextBytes) + 1));
     }
-    ssize_t n = ::read(file.Get(), bytes.data() + filled, bytes.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EFileError("Error reading file \"" + path + "\". " + std::strerror(errno));
-    if (n == 0) break;
-    filled += static_cast<size_t>(n);
+    const TFileTransfer got = file.Read(bytes.data() + filled, bytes.size() - filled);
+    if (got.error != 0) throw EFileError("Error reading file \"" + path + "\". " + std::strerror(got.error));
+    if (got.bytes == 0) break;
+    filled += got.bytes;
   }
   bytes.resize(filled);
   return bytes;
 }
 
 void CheckAttachmentSource(const std::string& path) {
-  struct stat st {};
-  TDescriptor file(OpenRegularFile(path, st));
-  if (st.st_size != 0) return;
+  TFileHandle file;
+  OpenRegularFile(path, file);
+  if (file.Size() != 0) return;
   char probe;
-  ssize_t n;
-  do {
-    n = ::read(file.Get(), &probe, 1);
-  } while (n < 0 && errno == EINTR);
-  if (n > 0) {
+  if (file.Read(&probe, 1).bytes > 0) {
     throw EInputFileRefused("Die Datei \"" + path +
                             "\" meldet die Größe 0, enthält aber Daten (eine Systemdatei wie unter /proc) und "
                             "kann nicht angehängt werden. Bitte ihren Inhalt zuerst in eine gewöhnliche Datei "

@@ -1,66 +1,16 @@
 #include "platform/ProgramPaths.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <vector>
-
 #include "platform/FileUtils.h"
 
 std::string IniFilePath;
 
-namespace {
-
-constexpr mode_t kDirectoryPermissions = 0700;
-
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string HomeDirectory() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return home;
-  const passwd* entry = ::getpwuid(::getuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
-}
-
-// XDG: a relative or empty $XDG_CONFIG_HOME is to be ignored.
-std::string ConfigHome() {
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  if (configHome != nullptr && configHome[0] == '/') return configHome;
-  return HomeDirectory() + "/.config";
-}
-
-// Creates the directory and any missing parents. Failures show later, when a file is written.
-void MakeDirectories(const std::string& path) {
-  std::vector<std::string> missing;
-  struct stat st {};
-  for (std::string dir = path; !dir.empty() && dir != "/" && ::stat(dir.c_str(), &st) != 0; dir = DirectoryOf(dir)) {
-    missing.push_back(dir);
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) ::mkdir(it->c_str(), kDirectoryPermissions);
-}
-
-}  // namespace
-
-std::string ProgramFilePath() {
-  std::string path(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return "";
-  path.resize(static_cast<size_t>(n));
-  return path;
-}
-
 std::string ProgramDirectory() {
   std::string programFile = ProgramFilePath();
   if (!programFile.empty()) {
-    std::string programDirectory = DirectoryOf(programFile);
+    std::string programDirectory = ParentDirectory(programFile);
     if (FileExists(IncludeBackslash(programDirectory) + kIniFileName)) return programDirectory;
   }
-  std::string directory = ConfigHome() + "/velquint";
+  std::string directory = UserConfigHome() + "/velquint";
   MakeDirectories(directory);
   return directory;
 }

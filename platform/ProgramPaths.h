@@ -4,11 +4,11 @@
 // installation), otherwise $XDG_CONFIG_HOME/velquint (by default ~/.config/velquint).
 #include <string>
 
+#include "platform/SystemPaths.h"  // ProgramFilePath
+
 constexpr const char* kIniFileName = "Velquint.ini";
 constexpr const char* kLogFileName = "Logfile.log";
 
-// Full path of the running executable; empty when the system cannot tell.
-std::string ProgramFilePath();
 // The directory of the program's files, created with permissions 0700 when missing.
 // No trailing '/'.
 std::string ProgramDirectory();

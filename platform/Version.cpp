@@ -1,9 +1,8 @@
 #include "platform/Version.h"
 
-#include <sys/stat.h>
-
 #include <array>
 
+#include "platform/FileUtils.h"
 #include "platform/ProgramPaths.h"
 
 namespace {
@@ -12,12 +11,6 @@ namespace {
 std::string ProductVersion(const std::string& fileVersion) {
   size_t second = fileVersion.find('.', fileVersion.find('.') + 1);
   return fileVersion.substr(0, second);
-}
-
-bool IsSameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "platform/VqStream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -48,62 +45,45 @@ void TVqMemoryStream::SetPosition(int64_t position) {
 }
 
 TVqFileStream::TVqFileStream(const std::string& path, Mode mode, unsigned permissions) : path_(path), mode_(mode) {
-  int flags = mode == Mode::OpenRead ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
-  fd_ = ::open(path.c_str(), flags | O_CLOEXEC, permissions);
-  if (fd_ < 0) {
-    throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  }
-  if (mode == Mode::OpenRead) {
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
-      throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(EISDIR));
-    }
-  }
+  const int error = mode == Mode::OpenRead ? file_.OpenForReading(path) : file_.Create(path, permissions);
+  if (error != 0) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(error));
 }
 
 TVqFileStream::~TVqFileStream() {
-  if (fd_ < 0) return;
+  if (!file_.IsOpen()) return;
   try {
     Flush();
   } catch (...) {
     // A destructor cannot report; Close() is the way to learn about a failed flush.
   }
-  ::close(fd_);
 }
 
-void TVqFileStream::Fail(const char* what) const {
-  throw EFileError(std::string(what) + " \"" + path_ + "\". " + std::strerror(errno));
+void TVqFileStream::Fail(const char* what, int error) const {
+  throw EFileError(std::string(what) + " \"" + path_ + "\". " + std::strerror(error));
 }
 
 void TVqFileStream::FillReadBuffer() {
   buffer_.resize(kFileBufferSize);
-  for (;;) {
-    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail("Error reading file");
-    buffer_.resize(static_cast<size_t>(n));
-    filePosition_ += n;
-    readOffset_ = 0;
-    return;
-  }
+  const TFileTransfer got = file_.Read(buffer_.data(), buffer_.size());
+  if (got.error != 0) Fail("Error reading file", got.error);
+  buffer_.resize(got.bytes);
+  filePosition_ += static_cast<int64_t>(got.bytes);
+  readOffset_ = 0;
 }
 
 size_t TVqFileStream::Read(void* buffer, size_t count) {
-  if (mode_ != Mode::OpenRead || fd_ < 0) return 0;
+  if (mode_ != Mode::OpenRead || !file_.IsOpen()) return 0;
   auto* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < count) {
     if (readOffset_ >= buffer_.size()) {
       // Large reads bypass the buffer.
       if (count - done >= kFileBufferSize) {
-        ssize_t n = ::read(fd_, out + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail("Error reading file");
-        if (n == 0) break;
-        filePosition_ += n;
-        done += static_cast<size_t>(n);
+        const TFileTransfer got = file_.Read(out + done, count - done);
+        if (got.error != 0) Fail("Error reading file", got.error);
+        if (got.bytes == 0) break;
+        filePosition_ += static_cast<int64_t>(got.bytes);
+        done += got.bytes;
         continue;
       }
       FillReadBuffer();
@@ -118,36 +98,30 @@ size_t TVqFileStream::Read(void* buffer, size_t count) {
 }
 
 void TVqFileStream::Write(const void* buffer, size_t count) {
-  if (mode_ != Mode::Create || fd_ < 0) {
-    errno = EBADF;
-    Fail("Error writing file");
-  }
+  if (mode_ != Mode::Create || !file_.IsOpen()) Fail("Error writing file", EBADF);
   buffer_.append(static_cast<const char*>(buffer), count);
   if (buffer_.size() >= kFileBufferSize) Flush();
 }
 
 void TVqFileStream::Flush() {
-  if (mode_ != Mode::Create || fd_ < 0) return;
+  if (mode_ != Mode::Create || !file_.IsOpen()) return;
   size_t done = 0;
   while (done < buffer_.size()) {
-    ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    const TFileTransfer put = file_.Write(buffer_.data() + done, buffer_.size() - done);
+    if (put.error != 0) {
       buffer_.clear();
-      Fail("Error writing file");
+      Fail("Error writing file", put.error);
     }
-    done += static_cast<size_t>(n);
-    filePosition_ += n;
+    done += put.bytes;
+    filePosition_ += static_cast<int64_t>(put.bytes);
   }
   buffer_.clear();
 }
 
 void TVqFileStream::Close() {
-  if (fd_ < 0) return;
+  if (!file_.IsOpen()) return;
   Flush();
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) Fail("Error writing file");
+  if (const int error = file_.Close(); error != 0) Fail("Error writing file", error);
 }
 
 int64_t TVqFileStream::Position() const {
@@ -158,19 +132,16 @@ int64_t TVqFileStream::Position() const {
 }
 
 void TVqFileStream::SetPosition(int64_t position) {
-  if (fd_ < 0) return;
+  if (!file_.IsOpen()) return;
   if (mode_ == Mode::Create) Flush();
-  off_t at = ::lseek(fd_, position, SEEK_SET);
-  if (at < 0) Fail("Error seeking file");
-  filePosition_ = at;
+  if (const int error = file_.Seek(position); error != 0) Fail("Error seeking file", error);
+  filePosition_ = position;
   buffer_.clear();
   readOffset_ = 0;
 }
 
 int64_t TVqFileStream::Size() const {
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
-  int64_t size = st.st_size;
+  int64_t size = file_.Size();
   if (mode_ == Mode::Create) size = std::max<int64_t>(size, Position());
   return size;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileHandle.h"
 #include "platform/VqException.h"
 
 // A file could not be opened, read or written; the message names the path and the system's reason.
@@ -75,12 +76,12 @@ class TVqFileStream final : public TVqStream {
 
  private:
   void FillReadBuffer();
-  [[noreturn]] void Fail(const char* what) const;
+  [[noreturn]] void Fail(const char* what, int error) const;
 
   std::string path_;
   Mode mode_;
-  int fd_ = -1;
+  TFileHandle file_;
   std::string buffer_;        // read-ahead or pending writes
   size_t readOffset_ = 0;     // next unread byte in buffer_ (reading)
-  int64_t filePosition_ = 0;  // position of the descriptor
+  int64_t filePosition_ = 0;  // position of the handle
 };

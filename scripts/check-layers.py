@@ -5,7 +5,8 @@ Fails when a source folder includes a folder outside its allowed list or one add
 the top-level CMakeLists.txt, when files include each other in a loop, when Qt is included
 outside gui/, when a folder's CMakeLists.txt does not name one of its .cpp files, when a file
 outside platform/ includes an implementation from platform/<os>/, or when a folder already free
-of operating-system calls includes an operating-system header.
+of operating-system calls (platform/ itself outside its <os>/ subfolders among them) includes an
+operating-system header.
 Usage: check-layers.py [source root]
 """
 import pathlib
@@ -32,7 +33,7 @@ QT_FOLDERS = {"gui"}
 OS_FOLDERS = ["platform/posix", "platform/win32"]
 # Folders that reach the operating system only through platform/; the others still have to be
 # moved there and join this list.
-OS_FREE_FOLDERS = {"coders", "message", "sasl", "smtp", "run", "send", "gui"}
+OS_FREE_FOLDERS = {"platform", "coders", "message", "sasl", "smtp", "run", "send", "gui"}
 OS_INCLUDE = re.compile(
     r"^\s*#\s*include\s+<(unistd\.h|fcntl\.h|sys/[^>]+|poll\.h|dlfcn\.h|iconv\.h|pwd\.h|netdb\.h|"
     r"netinet/[^>]+|arpa/[^>]+|signal\.h|termios\.h|spawn\.h|dirent\.h|langinfo\.h|xlocale\.h|"
@@ -113,9 +114,10 @@ def main():
                 faults.append(f"{relative}: not named in {folder}/CMakeLists.txt")
             if folder not in QT_FOLDERS and QT_INCLUDE.search(text):
                 faults.append(f"{relative}: includes Qt outside gui/")
-            if folder in OS_FREE_FOLDERS:
+            in_os_folder = any(relative.startswith(os_folder + "/") for os_folder in OS_FOLDERS)
+            if folder in OS_FREE_FOLDERS and not in_os_folder:
                 for header in OS_INCLUDE.findall(text):
-                    faults.append(f"{relative}: includes <{header}>; operating-system calls belong in platform/")
+                    faults.append(f"{relative}: includes <{header}>; operating-system calls belong in platform/<os>/")
             unit = relative.rsplit(".", 1)[0]
             for included in LOCAL_INCLUDE.findall(text):
                 target = folder_of(included)
