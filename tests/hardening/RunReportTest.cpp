@@ -72,7 +72,7 @@ TEST(RunReport, AFullDiskUnderTheLogStopsTheRunOnlyBeforeTheFirstMail) {
     // The server holds back its answer to the first body until the log is made full.
     ScriptedServer server(ServerScript::Happy().On(
         "DATA", 1,
-        ServerScript().Send("354 go ahead").ReceiveData().Stall(std::chrono::seconds(2)).Send("250 2.0.0 OK")));
+        ServerScript().Send("354 go ahead").ReceiveData().Stall(std::chrono::seconds(4)).Send("250 2.0.0 OK")));
     TBatchRun run({.port = server.Port(), .readTimeoutMs = 20000});
     run.dir.Write("to.txt", "anna@example.org\nbert@example.org\ncarl@example.org\n");
     // Every write to the log fails with "no space left on device".
