@@ -1,7 +1,5 @@
 #include "smtp/connection/VqIOHandlerStack.h"
 
-#include <cerrno>
-
 #include "smtp/connection/VqSocketError.h"
 
 void TVqIOHandlerStack::ConnectSocket(const std::string& address) { socket_.Connect(address, Port, ConnectTimeout); }
@@ -13,13 +11,13 @@ bool TVqIOHandlerStack::Readable(int timeoutMs) {
 
 int TVqIOHandlerStack::RawReceive(char* buffer, int size) {
   auto result = socket_.Receive(buffer, static_cast<size_t>(size));
-  if (result < 0) lastErrno_ = errno;
+  if (result < 0) lastErrno_ = socket_.LastError();
   return static_cast<int>(result);
 }
 
 int TVqIOHandlerStack::RawSend(const char* data, int size) {
   auto result = socket_.Send(data, static_cast<size_t>(size));
-  if (result < 0) lastErrno_ = errno;
+  if (result < 0) lastErrno_ = socket_.LastError();
   return static_cast<int>(result);
 }
 

@@ -2,7 +2,11 @@
 // Host names to addresses for the socket transport.
 #include <string>
 
+#include "platform/SocketAddress.h"
 #include "smtp/connection/VqIOHandler.h"  // TVqIPVersion, TVqReuseSocket
+
+// The socket family of an IP version.
+TSocketFamily VqSocketFamily(TVqIPVersion ipVersion);
 
 // True when host is a literal address of the family, used without a lookup.
 bool VqIsIPAddress(const std::string& host, TVqIPVersion ipVersion);

@@ -88,7 +88,7 @@ void TVqSSLIOHandlerSocketOpenSSL::StartTLS() {
     throw EVqOSSLConnectError("Error connecting with SSL.\r\nUnencrypted data followed the reply to STARTTLS.");
   if (context_ == nullptr) throw EVqOSSLCouldNotLoadSSLLibrary("Could not load SSL library.");
   socket_.SetTimeouts(ReadTimeout > 0 ? ReadTimeout : DefaultTLSTimeoutMs);
-  ssl_ = std::make_unique<TVqSSLSocket>(context_->Context(), socket_.Handle(), this);
+  ssl_ = std::make_unique<TVqSSLSocket>(context_->Context(), socket_.Stream(), this);
   {
     TScopeFailureGuard dropOnFailure([this] { ssl_.reset(); });
     TVqReplyDeadline handshake(*this);

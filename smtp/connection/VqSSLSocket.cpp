@@ -2,8 +2,6 @@
 
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,22 +20,12 @@ using Channel = TVqSSLSocket::Channel;
 // time-out, whichever comes first.
 bool ReadableBeforeDeadline(Channel& channel) {
   if (!channel.deadline) return true;
-  timeval own{};
-  socklen_t size = sizeof own;
-  long long ownMs = getsockopt(channel.handle, SOL_SOCKET, SO_RCVTIMEO, &own, &size) == 0
-                        ? own.tv_sec * 1000LL + (own.tv_usec + 999) / 1000
-                        : 0;
-  for (;;) {
-    long long left =
-        std::chrono::ceil<std::chrono::milliseconds>(*channel.deadline - std::chrono::steady_clock::now()).count();
-    left = std::clamp<long long>(left, 0, INT_MAX);
-    if (ownMs > 0) left = std::min(left, ownMs);
-    pollfd waiting{channel.handle, POLLIN, 0};
-    int ready = poll(&waiting, 1, static_cast<int>(left));
-    if (ready > 0) return true;
-    if (ready == 0) return false;
-    if (errno != EINTR) return true;  // recv reports the socket's own error
-  }
+  long long left =
+      std::chrono::ceil<std::chrono::milliseconds>(*channel.deadline - std::chrono::steady_clock::now()).count();
+  left = std::clamp<long long>(left, 0, INT_MAX);
+  if (channel.socket->ReceiveTimeoutMs() > 0) left = std::min<long long>(left, channel.socket->ReceiveTimeoutMs());
+  const TSocketWait wait = channel.socket->WaitReadable(static_cast<int>(left));
+  return wait.ready || wait.error != 0;  // the receive reports the socket's own error
 }
 
 // Enough of the peer's first bytes to tell "220 " or "421-" from a TLS record header.
@@ -57,24 +45,19 @@ int ChannelRead(BIO* bio, char* buffer, int size) {
     channel->lastErrno = EAGAIN;  // what an expired socket time-out reports
     return -1;
   }
-  ssize_t result;
-  do {
-    result = recv(channel->handle, buffer, size, 0);
-  } while (result < 0 && errno == EINTR);
-  channel->lastErrno = result < 0 ? errno : 0;
-  if (result > 0 && channel->firstBytes.size() < kSeenBytes)
-    channel->firstBytes.append(buffer, std::min<size_t>(kSeenBytes - channel->firstBytes.size(), result));
-  return static_cast<int>(result);
+  const TSocketTransfer result = channel->socket->Receive(buffer, static_cast<size_t>(size));
+  channel->lastErrno = result.error;
+  if (result.error != 0) return -1;
+  if (channel->firstBytes.size() < kSeenBytes)
+    channel->firstBytes.append(buffer, std::min(kSeenBytes - channel->firstBytes.size(), result.bytes));
+  return static_cast<int>(result.bytes);
 }
 
 int ChannelWrite(BIO* bio, const char* data, int size) {
   auto* channel = static_cast<Channel*>(BIO_get_data(bio));
-  ssize_t result;
-  do {
-    result = send(channel->handle, data, size, MSG_NOSIGNAL);
-  } while (result < 0 && errno == EINTR);
-  channel->lastErrno = result < 0 ? errno : 0;
-  return static_cast<int>(result);
+  const TSocketTransfer result = channel->socket->Send(data, static_cast<size_t>(size));
+  channel->lastErrno = result.error;
+  return result.error != 0 ? -1 : static_cast<int>(result.bytes);
 }
 
 long ChannelControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
@@ -102,7 +85,7 @@ BIO_METHOD* ChannelMethod() {
 
 }  // namespace
 
-TVqSSLSocket::TVqSSLSocket(SSL_CTX* context, int socketHandle, void* appData) : channel_{socketHandle, 0, {}} {
+TVqSSLSocket::TVqSSLSocket(SSL_CTX* context, TStreamSocket& socket, void* appData) : channel_{&socket, 0, {}, {}} {
   ERR_clear_error();
   ssl_ = SSL_new(context);
   if (ssl_ == nullptr) VqRaiseSSLStepError<EVqOSSLCreatingSessionError>("Error creating SSL session.");

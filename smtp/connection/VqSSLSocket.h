@@ -1,13 +1,14 @@
 #pragma once
 // One TLS connection over an open socket: the client handshake with the server's
 // certificate checked against the host name or address, and encrypted reading and
-// writing. Bytes go through our own socket calls, so a closed peer never raises SIGPIPE.
+// writing. Bytes go through the connection's TStreamSocket, so a closed peer never raises SIGPIPE.
 #include <openssl/ssl.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
 
+#include "platform/StreamSocket.h"
 #include "smtp/connection/VqIOHandler.h"  // TVqIPVersion
 
 // Lets verification accept only a certificate whose subjectAltName names host (a DNS name, or
@@ -17,9 +18,10 @@ int VqRequireSubjectAltName(X509_VERIFY_PARAM* param, const std::string& host, b
 
 class TVqSSLSocket {
  public:
-  // appData is handed to the library's callbacks as the connection's application data.
+  // Runs over socket, which must outlive the object. appData is handed to the library's
+  // callbacks as the connection's application data.
   // Raises EVqOSSLCreatingSessionError, EVqOSSLDataBindingError, EVqOSSLFDSetError.
-  TVqSSLSocket(SSL_CTX* context, int socketHandle, void* appData);
+  TVqSSLSocket(SSL_CTX* context, TStreamSocket& socket, void* appData);
   ~TVqSSLSocket();
   TVqSSLSocket(const TVqSSLSocket&) = delete;
   TVqSSLSocket& operator=(const TVqSSLSocket&) = delete;
@@ -50,7 +52,7 @@ class TVqSSLSocket {
   void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) { channel_.deadline = deadline; }
 
   struct Channel {
-    int handle;
+    TStreamSocket* socket;
     int lastErrno;
     std::optional<std::chrono::steady_clock::time_point> deadline = {};
     std::string firstBytes;  // the first bytes the peer sent, kept to recognise a plain-text peer

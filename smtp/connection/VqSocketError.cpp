@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/SocketErrno.h"
+
 namespace {
 
 const std::unordered_map<int, const char*>& ErrorTexts() {
@@ -52,18 +54,28 @@ const std::unordered_map<int, const char*>& ErrorTexts() {
 }
 
 const std::unordered_map<int, int>& ErrnoNumbers() {
-  // EAGAIN is what a blocking call reports when its SO_RCVTIMEO/SO_SNDTIMEO expires.
+  // EAGAIN is what a blocking call reports when its time-out (TStreamSocket::SetTimeouts) expires.
   static const std::unordered_map<int, int> numbers = {
-      {EINTR, 10004},         {EBADF, 10009},        {EACCES, 10013},          {EFAULT, 10014},
-      {EINVAL, 10022},        {EMFILE, 10024},       {EAGAIN, 10060},          {EINPROGRESS, 10036},
-      {EALREADY, 10037},      {ENOTSOCK, 10038},     {EDESTADDRREQ, 10039},    {EMSGSIZE, 10040},
-      {EPROTOTYPE, 10041},    {ENOPROTOOPT, 10042},  {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044},
-      {EOPNOTSUPP, 10045},    {EPFNOSUPPORT, 10046}, {EAFNOSUPPORT, 10047},    {EADDRINUSE, 10048},
-      {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},     {ENETUNREACH, 10051},     {ENETRESET, 10052},
-      {ECONNABORTED, 10053},  {ECONNRESET, 10054},   {ENOBUFS, 10055},         {EISCONN, 10056},
-      {ENOTCONN, 10057},      {ESHUTDOWN, 10058},    {EPIPE, 10058},           {ETOOMANYREFS, 10059},
-      {ETIMEDOUT, 10060},     {ECONNREFUSED, 10061}, {ELOOP, 10062},           {ENAMETOOLONG, 10063},
-      {EHOSTDOWN, 10064},     {EHOSTUNREACH, 10065}, {ENOTEMPTY, 10066},
+      {EINTR, 10004},           {EBADF, 10009},
+      {EACCES, 10013},          {EFAULT, 10014},
+      {EINVAL, 10022},          {EMFILE, 10024},
+      {EAGAIN, 10060},          {EINPROGRESS, 10036},
+      {EALREADY, 10037},        {ENOTSOCK, 10038},
+      {EDESTADDRREQ, 10039},    {EMSGSIZE, 10040},
+      {EPROTOTYPE, 10041},      {ENOPROTOOPT, 10042},
+      {EPROTONOSUPPORT, 10043}, {kErrnoSocketTypeNotSupported, 10044},
+      {EOPNOTSUPP, 10045},      {kErrnoProtocolFamilyNotSupported, 10046},
+      {EAFNOSUPPORT, 10047},    {EADDRINUSE, 10048},
+      {EADDRNOTAVAIL, 10049},   {ENETDOWN, 10050},
+      {ENETUNREACH, 10051},     {ENETRESET, 10052},
+      {ECONNABORTED, 10053},    {ECONNRESET, 10054},
+      {ENOBUFS, 10055},         {EISCONN, 10056},
+      {ENOTCONN, 10057},        {kErrnoShutDown, 10058},
+      {EPIPE, 10058},           {kErrnoTooManyReferences, 10059},
+      {ETIMEDOUT, 10060},       {ECONNREFUSED, 10061},
+      {ELOOP, 10062},           {ENAMETOOLONG, 10063},
+      {kErrnoHostDown, 10064},  {EHOSTUNREACH, 10065},
+      {ENOTEMPTY, 10066},
   };
   return numbers;
 }

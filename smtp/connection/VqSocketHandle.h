@@ -1,21 +1,16 @@
 #pragma once
-// One operating-system TCP socket: allocation, bind, connect (optionally within a time
+// One TCP socket of the connection: allocation, bind, connect (optionally within a time
 // limit), waiting for bytes, raw receive and send, per-socket time-outs and closing.
-// Failures raise the socket errors of VqSocketError.h.
-#include <sys/types.h>
-
+// The system's calls are TStreamSocket's; the rules and failures here raise the socket
+// errors of VqSocketError.h.
 #include <cstdint>
 #include <string>
 
+#include "platform/StreamSocket.h"
 #include "smtp/connection/VqIOHandler.h"  // TVqIPVersion, TVqReuseSocket
 
 class TVqSocketHandle {
  public:
-  TVqSocketHandle() = default;
-  ~TVqSocketHandle() { CloseSocket(); }
-  TVqSocketHandle(const TVqSocketHandle&) = delete;
-  TVqSocketHandle& operator=(const TVqSocketHandle&) = delete;
-
   // A fresh TCP stream socket of the family; an allocated one is closed first.
   void AllocateSocket(TVqIPVersion ipVersion);
   // Binds to ip (empty: any local address) and port; with port 0 to the first free port
@@ -32,18 +27,20 @@ class TVqSocketHandle {
   // True when bytes (or a close) can be read within timeoutMs (-1: without limit).
   bool Readable(int timeoutMs);
   // Raw receive and send as the system returns them: a count, 0 for an orderly close
-  // on receive, -1 with errno set. Sending never raises SIGPIPE.
-  ssize_t Receive(void* buffer, size_t count);
-  ssize_t Send(const void* buffer, size_t count);
+  // on receive, -1 on failure with its errno value in LastError(). Sending never raises SIGPIPE.
+  long Receive(void* buffer, size_t count);
+  long Send(const void* buffer, size_t count);
+  int LastError() const { return lastError_; }
   // Bounds every blocking receive and send; 0 removes the bound.
   void SetTimeouts(int timeoutMs);
 
-  void CloseSocket();
+  void CloseSocket() { socket_.Close(); }
   // Ends both directions without freeing the socket, so that a receive or send blocked
   // in another call returns at once and fails there (a cancel from the user).
-  void Shutdown();
-  bool HandleAllocated() const { return handle_ >= 0; }
-  int Handle() const { return handle_; }
+  void Shutdown() { socket_.Shutdown(); }
+  bool HandleAllocated() const { return socket_.IsOpen(); }
+  TStreamSocket::TNative Handle() const { return socket_.NativeHandle(); }
+  TStreamSocket& Stream() { return socket_; }
 
   TVqIPVersion IPVersion() const { return ipVersion_; }
   bool UseNagle() const { return useNagle_; }
@@ -56,12 +53,14 @@ class TVqSocketHandle {
   bool TryBind(const std::string& ip, uint16_t port);
   void WaitForConnect(int timeoutMs);
   void ReadAddresses();
+  long Transferred(const TSocketTransfer& transfer);
 
-  int handle_ = -1;
+  TStreamSocket socket_;
   TVqIPVersion ipVersion_ = Vq_IPv4;
   bool useNagle_ = true;
   std::string ip_;
   uint16_t port_ = 0;
   std::string peerIP_;
   uint16_t peerPort_ = 0;
+  int lastError_ = 0;
 };
