@@ -1,13 +1,7 @@
 #include "accounts/OAuthBrowserLogin.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -16,7 +10,6 @@
 
 #include "platform/HexText.h"
 #include "platform/PrintableText.h"
-#include "platform/ScopeGuard.h"
 
 namespace {
 
@@ -83,19 +76,14 @@ std::map<std::string, std::string> QueryOf(const std::string& request) {
   return query;
 }
 
-void Answer(int client, const char* status, const std::string& text) {
+void Answer(TStreamSocket& client, const char* status, const std::string& text) {
   const std::string page =
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Velquint</title></head><body><p>" + text +
       "</p></body></html>";
   const std::string response = std::string("HTTP/1.1 ") + status +
                                "\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
                                std::to_string(page.size()) + "\r\n\r\n" + page;
-  (void)!send(client, response.data(), response.size(), MSG_NOSIGNAL);
-}
-
-int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+  client.Send(response.data(), response.size());
 }
 
 [[noreturn]] void TimedOut() {
@@ -106,7 +94,7 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 // One browser connection being read: its request head so far, and until when it may take
 // to send it, so that neither a silent nor a slow connection holds up the real redirect.
 struct TBrowserConnection {
-  int fd;
+  TStreamSocket socket;
   std::chrono::steady_clock::time_point until;
   std::string head;
 };
@@ -118,11 +106,6 @@ bool HeadComplete(const std::string& head) {
   return head.find("\r\n\r\n") != std::string::npos || head.size() >= kMaxRequestBytes;
 }
 
-struct TSocketCloser {
-  int fd;
-  ~TSocketCloser() { close(fd); }
-};
-
 }  // namespace
 
 std::string PkceChallenge(const std::string& verifier) {
@@ -133,36 +116,21 @@ std::string PkceChallenge(const std::string& verifier) {
 }
 
 TOAuthBrowserLogin::TOAuthBrowserLogin(TOAuthSettings settings, int32_t timeoutMs)
-    : grants_(settings, timeoutMs), settings_(std::move(settings)), cancelEvent_(eventfd(0, EFD_CLOEXEC)) {}
+    : grants_(settings, timeoutMs), settings_(std::move(settings)) {}
 
-TOAuthBrowserLogin::~TOAuthBrowserLogin() {
-  if (listener_ >= 0) close(listener_);
-  if (cancelEvent_ >= 0) close(cancelEvent_);
-}
+TOAuthBrowserLogin::~TOAuthBrowserLogin() = default;
 
-void TOAuthBrowserLogin::Cancel() {
-  const uint64_t one = 1;
-  (void)!write(cancelEvent_, &one, sizeof one);
-}
+void TOAuthBrowserLogin::Cancel() { listener_.Wake(); }
 
 std::string TOAuthBrowserLogin::BeginAuthorization() {
   if (grants_.Endpoints().authorizeUrl.empty()) {
     throw EOAuthError(
         "Für die Anmeldung im Browser fehlt die Adresse des Autorisierungs-Endpunkts (OAuthAuthorizeURL).");
   }
-  if (listener_ >= 0) close(listener_);
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;  // a free port, chosen by the system
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 2 * kMaxConnections) != 0 ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (listener_.Open(2 * kMaxConnections) != 0) {
     throw EOAuthError("Für die Rückmeldung des Browsers konnte kein Port auf 127.0.0.1 geöffnet werden.");
   }
-  redirectUri_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  redirectUri_ = "http://127.0.0.1:" + std::to_string(listener_.Port()) + "/";
   state_ = RandomText(24);
   verifier_ = RandomText(48);  // 64 characters, within 43..128
   const std::string& base = grants_.Endpoints().authorizeUrl;
@@ -175,7 +143,7 @@ std::string TOAuthBrowserLogin::BeginAuthorization() {
 // A request with our state and a code ends the wait; so does the provider's refusal with
 // our state. Anything else (a stray request, a forged or stale state, no code) gets its
 // error page and the wait goes on.
-std::optional<std::string> TOAuthBrowserLogin::CodeOf(int client, const std::string& request) const {
+std::optional<std::string> TOAuthBrowserLogin::CodeOf(TStreamSocket& client, const std::string& request) const {
   const auto query = QueryOf(request);
   auto value = [&](const char* name) {
     auto found = query.find(name);
@@ -205,60 +173,48 @@ std::optional<std::string> TOAuthBrowserLogin::CodeOf(int client, const std::str
 }
 
 std::string TOAuthBrowserLogin::AwaitCode(std::chrono::steady_clock::time_point deadline) {
-  std::vector<TBrowserConnection> open;  // oldest first
-  const TScopeGuard closeAll([&] {
-    for (const TBrowserConnection& connection : open) close(connection.fd);
-  });
+  std::vector<TBrowserConnection> open;  // oldest first; each closes with its entry
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) TimedOut();
-    std::erase_if(open, [&](const TBrowserConnection& connection) {
-      if (connection.until > now) return false;
-      close(connection.fd);
-      return true;
-    });
-    std::vector<pollfd> ready = {{listener_, POLLIN, 0}, {cancelEvent_, POLLIN, 0}};
+    std::erase_if(open, [&](const TBrowserConnection& connection) { return connection.until <= now; });
+    std::vector<const TStreamSocket*> sockets;
     auto wakeUp = deadline;
     for (const TBrowserConnection& connection : open) {
-      ready.push_back({connection.fd, POLLIN, 0});
+      sockets.push_back(&connection.socket);
       wakeUp = std::min(wakeUp, connection.until);
     }
-    if (poll(ready.data(), ready.size(), MillisecondsUntil(wakeUp)) <= 0) continue;
-    if (ready[1].revents != 0) throw EOAuthCancelled();
+    const TListenerEvents events = listener_.Wait(sockets, wakeUp);
+    if (events.woken) throw EOAuthCancelled();
 
-    // Newest last: indexes of the connections polled stay valid while erasing from the back.
+    // Newest last: indexes of the connections waited on stay valid while erasing from the back.
     for (size_t i = open.size(); i-- > 0;) {
-      if (ready[i + 2].revents == 0) continue;
+      if (!events.readable[i]) continue;
       TBrowserConnection& connection = open[i];
       char buffer[2048];
-      const ssize_t got = recv(connection.fd, buffer, sizeof buffer, 0);
-      if (got > 0) connection.head.append(buffer, static_cast<size_t>(got));
-      if (got > 0 && !HeadComplete(connection.head)) continue;
-      const int fd = connection.fd;
-      const std::string head = std::move(connection.head);
+      const TSocketTransfer got = connection.socket.Receive(buffer, sizeof buffer);
+      const bool received = got.error == 0 && got.bytes > 0;
+      if (received) connection.head.append(buffer, got.bytes);
+      if (received && !HeadComplete(connection.head)) continue;
+      TBrowserConnection finished = std::move(connection);
       open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-      const TSocketCloser closer{fd};
-      if (got <= 0) continue;
-      if (std::optional<std::string> code = CodeOf(fd, head)) return *code;
+      if (!received) continue;
+      if (std::optional<std::string> code = CodeOf(finished.socket, finished.head)) return *code;
     }
 
-    if (ready[0].revents != 0) {
-      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
+    if (events.incoming) {
+      TStreamSocket client;
+      if (listener_.Accept(client) != 0) continue;
       // Full: the oldest gives way, so that a crowd of idle connections cannot shut out the browser.
-      if (open.size() == kMaxConnections) {
-        close(open.front().fd);
-        open.erase(open.begin());
-      }
-      open.push_back({client, std::chrono::steady_clock::now() + kConnectionTime, {}});
+      if (open.size() == kMaxConnections) open.erase(open.begin());
+      open.push_back({std::move(client), std::chrono::steady_clock::now() + kConnectionTime, {}});
     }
   }
 }
 
 TOAuthTokens TOAuthBrowserLogin::CompleteAuthorization(std::chrono::steady_clock::time_point deadline) {
-  if (listener_ < 0) throw EOAuthError("Die Anmeldung im Browser wurde nicht begonnen.");
+  if (!listener_.IsOpen()) throw EOAuthError("Die Anmeldung im Browser wurde nicht begonnen.");
   const std::string code = AwaitCode(deadline);
-  close(listener_);
-  listener_ = -1;
+  listener_.Close();
   return grants_.RedeemCode(code, verifier_, redirectUri_);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "accounts/OAuthGrants.h"
+#include "platform/LoopbackListener.h"
 
 class TOAuthBrowserLogin {
  public:
@@ -32,12 +33,11 @@ class TOAuthBrowserLogin {
  private:
   std::string AwaitCode(std::chrono::steady_clock::time_point deadline);
   // Answers one browser request; the code when it is the redirect of this sign-in.
-  std::optional<std::string> CodeOf(int client, const std::string& request) const;
+  std::optional<std::string> CodeOf(TStreamSocket& client, const std::string& request) const;
 
   TOAuthGrants grants_;
   TOAuthSettings settings_;
-  int listener_ = -1;
-  int cancelEvent_ = -1;  // an eventfd that Cancel() makes readable
+  TLoopbackListener listener_;  // its wake-up is Cancel()
   std::string redirectUri_;
   std::string state_;
   std::string verifier_;

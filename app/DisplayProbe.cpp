@@ -1,61 +1,34 @@
 #include "app/DisplayProbe.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstddef>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
+
+#include "platform/StreamSocket.h"
 
 namespace {
 
 constexpr int kProbeTimeoutMs = 1000;
 
-bool ConnectWithin(int fd, const sockaddr* address, socklen_t length) {
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  if (::connect(fd, address, length) == 0) return true;
-  if (errno != EINPROGRESS) return false;
-  pollfd waiting{fd, POLLOUT, 0};
-  if (::poll(&waiting, 1, kProbeTimeoutMs) != 1) return false;
-  int error = 0;
-  socklen_t size = sizeof error;
-  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+bool AnswersWithin(const TSocketAddress& address) {
+  TStreamSocket socket;
+  if (socket.Open(address.Family()) != 0) return false;
+  const int started = socket.StartConnect(address);
+  return started == 0 || (started == EINPROGRESS && socket.AwaitConnect(kProbeTimeoutMs) == 0);
 }
 
 bool UnixSocketAnswers(const std::string& path, bool abstractName) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const size_t offset = abstractName ? 1 : 0;  // abstract names start with a NUL byte
-  if (path.size() + offset >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path + offset, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  bool ok = ConnectWithin(fd, reinterpret_cast<sockaddr*>(&address),
-                          static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size()));
-  ::close(fd);
-  return ok;
+  const std::optional<TSocketAddress> address = TSocketAddress::Local(path, abstractName);
+  return address && AnswersWithin(*address);
 }
 
 bool TcpAnswers(const std::string& host, int port) {
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
-  bool ok = false;
-  for (addrinfo* a = found; a != nullptr && !ok; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
-    ok = ConnectWithin(fd, a->ai_addr, a->ai_addrlen);
-    ::close(fd);
-  }
-  ::freeaddrinfo(found);
-  return ok;
+  if (port < 0 || port > 65535) return false;  // no display number gives such a port
+  const TNameLookup lookup = LookUpHost(host, static_cast<uint16_t>(port), std::nullopt);
+  for (const TSocketAddress& address : lookup.addresses)
+    if (AnswersWithin(address)) return true;
+  return false;
 }
 
 // DISPLAY is [host]:number[.screen]; no host (or "unix") means the local socket.
