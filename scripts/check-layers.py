@@ -4,9 +4,8 @@
 Fails when a source folder includes a folder outside its allowed list or one added after it in
 the top-level CMakeLists.txt, when files include each other in a loop, when Qt is included
 outside gui/, when a folder's CMakeLists.txt does not name one of its .cpp files, when a file
-outside platform/ includes an implementation from platform/<os>/, or when a folder already free
-of operating-system calls (platform/ itself outside its <os>/ subfolders among them) includes an
-operating-system header.
+outside platform/ includes an implementation from platform/<os>/, or when any file outside
+platform/<os>/ (platform/ itself included) includes an operating-system header.
 Usage: check-layers.py [source root]
 """
 import pathlib
@@ -29,15 +28,13 @@ ALLOWED = {
 }
 QT_FOLDERS = {"gui"}
 # platform/ holds the portable interfaces; each system's implementations of them live in a
-# subfolder of its own, named in platform/CMakeLists.txt as "posix/File.cpp".
+# subfolder of its own, named in platform/CMakeLists.txt as "posix/File.cpp". Only there may a
+# file include an operating-system header; every other folder reaches the system through them.
 OS_FOLDERS = ["platform/posix", "platform/win32"]
-# Folders that reach the operating system only through platform/; the others still have to be
-# moved there and join this list.
-OS_FREE_FOLDERS = {"platform", "coders", "message", "sasl", "smtp", "run", "send", "gui"}
 OS_INCLUDE = re.compile(
     r"^\s*#\s*include\s+<(unistd\.h|fcntl\.h|sys/[^>]+|poll\.h|dlfcn\.h|iconv\.h|pwd\.h|netdb\.h|"
     r"netinet/[^>]+|arpa/[^>]+|signal\.h|termios\.h|spawn\.h|dirent\.h|langinfo\.h|xlocale\.h|"
-    r"windows\.h|winsock2\.h|ws2tcpip\.h|io\.h|direct\.h)>",
+    r"windows\.h|winsock2\.h|ws2tcpip\.h|mswsock\.h|afunix\.h|io\.h|direct\.h)>",
     re.M,
 )
 LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -115,7 +112,7 @@ def main():
             if folder not in QT_FOLDERS and QT_INCLUDE.search(text):
                 faults.append(f"{relative}: includes Qt outside gui/")
             in_os_folder = any(relative.startswith(os_folder + "/") for os_folder in OS_FOLDERS)
-            if folder in OS_FREE_FOLDERS and not in_os_folder:
+            if not in_os_folder:
                 for header in OS_INCLUDE.findall(text):
                     faults.append(f"{relative}: includes <{header}>; operating-system calls belong in platform/<os>/")
             unit = relative.rsplit(".", 1)[0]
