@@ -40,9 +40,9 @@ class TSocketAddress {
   unsigned size_ = 0;
 };
 
-// How a name lookup ended. `Found`: at least one address; `NoSuchName`: the name has no address of the family;
-// `TryAgain`: a temporary failure of the name service; `Failed`: the name service refused for another reason;
-// `SystemError`: a system call failed (errno in `error`).
+// How a name lookup ended. `Found`: at least one address; `NoSuchName`: the name has no
+// address of the family; `TryAgain`: a temporary failure of the name service; `Failed`: the
+// name service refused for another reason; `SystemError`: a system call failed (errno in `error`).
 enum class TLookupOutcome { Found, NoSuchName, TryAgain, NoMemory, SystemError, Failed };
 
 struct TNameLookup {
