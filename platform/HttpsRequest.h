@@ -2,8 +2,10 @@
 // One HTTPS request of the program (the OAuth token requests): a GET, or a form POSTed, to an
 // https address, answered with the status and the body. The server is verified by the
 // program's TLS trust policy (TlsTrust.h); no other scheme is used and no redirect followed,
-// so nothing sent ever travels in clear or to another place. POSIX: libcurl with OpenSSL.
-// The caller decides what a failure or an answer means and says so to the user.
+// so nothing sent ever travels in clear or to another place. POSIX: libcurl with OpenSSL; an
+// implementation on another TLS stack keeps these guarantees, the extra roots of `trust`
+// included, and sorts its failures into the kinds below. The caller decides what a failure
+// or an answer means and says so to the user.
 #include <chrono>
 #include <cstddef>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // The user's keyring of the system, which keeps secrets under a key (an account and a name):
-// on POSIX desktops the Secret Service on the session bus (libsecret). Each call is bounded
+// on POSIX desktops the Secret Service on the session bus (libsecret); a system with a keyring
+// of another kind (the Credential Manager) answers Ready or NoService. Each call is bounded
 // to a few seconds, since a bus or service that does not answer would otherwise hold the
 // caller for most of a minute; none starts a bus or raises an unlock prompt, which a batch
 // run could not answer. The caller decides what a failure means and says so to the user.
