@@ -1,119 +1,30 @@
-// The keyring side of the secret store, through libsecret, with the Secret Service asked
-// over a private bus connection first so that the answer, and its absence, come within a
-// bound.
-#include <gio/gio.h>
-#include <libsecret/secret.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <cstdlib>
-#include <mutex>
-#include <thread>
-
+// The keyring side of the secret store: the system's keyring (platform/SystemKeyring.h) under
+// the store's rules.
 #include "accounts/SecretStore.h"
 #include "platform/AsciiText.h"
+#include "platform/SystemKeyring.h"
 
 namespace {
 
-// A silent bus or service holds a D-Bus call for its default of 25 s, and libsecret makes
-// two in a row; a few seconds are ample for a service that works.
-constexpr std::chrono::milliseconds kKeyringLimit{4000};
-constexpr const char* kServiceName = "org.freedesktop.secrets";
-
-const SecretSchema* Schema() {
-  static const SecretSchema schema = {"org.velquint.Secret",
-                                      SECRET_SCHEMA_NONE,
-                                      {{"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                       {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                      0,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr};
-  return &schema;
-}
-
-// A cancellable that cancels itself when the limit passes: libsecret's and GDBus's blocking
-// calls take no time limit of their own, but all of them give up once cancelled.
-class TCancelAfter {
- public:
-  explicit TCancelAfter(std::chrono::milliseconds limit)
-      : cancellable_(g_cancellable_new()), watcher_([this, limit] {
-          std::unique_lock lock(mutex_);
-          if (!finished_.wait_for(lock, limit, [this] { return done_; })) g_cancellable_cancel(cancellable_);
-        }) {}
-  ~TCancelAfter() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    finished_.notify_one();
-    watcher_.join();
-    g_object_unref(cancellable_);
-  }
-  TCancelAfter(const TCancelAfter&) = delete;
-  TCancelAfter& operator=(const TCancelAfter&) = delete;
-
-  GCancellable* Get() const { return cancellable_; }
-  bool Passed() const { return g_cancellable_is_cancelled(cancellable_) == TRUE; }
-
- private:
-  GCancellable* cancellable_;
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  bool done_ = false;
-  std::thread watcher_;  // last: it uses the members above
-};
-
-class TGError {
- public:
-  ~TGError() {
-    if (error_ != nullptr) g_error_free(error_);
-  }
-  GError** Out() { return &error_; }
-  bool Set() const { return error_ != nullptr; }
-  bool Is(GQuark domain, int code) const { return g_error_matches(error_, domain, code) == TRUE; }
-
- private:
-  GError* error_ = nullptr;
-};
-
 // Account names are compared without regard to case, as in the INI file.
-std::string Key(const std::string& account) { return UpperCaseAscii(account); }
+TKeyringKey Key(const std::string& account, const std::string& name) { return {UpperCaseAscii(account), name}; }
 
 class TKeyringSecretStore : public TSecretStore {
  public:
   std::optional<std::string> Read(const std::string& account, const std::string& name) override {
     if (silent_) return std::nullopt;
-    TCancelAfter limit(kKeyringLimit);
-    TGError error;
-    gchar* secret = secret_password_lookup_sync(Schema(), limit.Get(), error.Out(), "account", Key(account).c_str(),
-                                                "name", name.c_str(), nullptr);
-    silent_ = limit.Passed();
-    if (secret == nullptr) return std::nullopt;
-    std::string value = secret;
-    secret_password_free(secret);
-    return value;
+    TKeyringRead read = ReadKeyringSecret(Key(account, name));
+    silent_ = read.call == TKeyringCall::TimedOut;
+    return std::move(read.secret);
   }
 
   bool Write(const std::string& account, const std::string& name, const std::string& value) override {
     if (silent_) return false;
-    TCancelAfter limit(kKeyringLimit);
-    TGError error;
-    if (value.empty()) {
-      secret_password_clear_sync(Schema(), limit.Get(), error.Out(), "account", Key(account).c_str(), "name",
-                                 name.c_str(), nullptr);
-    } else {
-      const std::string label = "Velquint " + account + " " + name;
-      secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), limit.Get(),
-                                 error.Out(), "account", Key(account).c_str(), "name", name.c_str(), nullptr);
-    }
-    silent_ = limit.Passed();
-    return !error.Set();
+    const TKeyringCall call = value.empty()
+                                  ? DeleteKeyringSecret(Key(account, name))
+                                  : StoreKeyringSecret(Key(account, name), "Velquint " + account + " " + name, value);
+    silent_ = call == TKeyringCall::TimedOut;
+    return call == TKeyringCall::Done;
   }
 
   std::string Where() const override { return "Schlüsselbund"; }
@@ -126,62 +37,11 @@ class TKeyringSecretStore : public TSecretStore {
   bool silent_ = false;  // a call ran out of time: the rest of the run does not wait again
 };
 
-// Whether the service owning the name answers, and whether the collection it stores into
-// is unlocked (reading a locked one would raise an unlock prompt, which a batch run cannot
-// answer).
-TKeyringState AskService(GDBusConnection* bus, const TCancelAfter& limit) {
-  const int callLimitMs = static_cast<int>(kKeyringLimit.count());
-  TGError pingError;
-  GVariant* pong =
-      g_dbus_connection_call_sync(bus, kServiceName, "/org/freedesktop/secrets", "org.freedesktop.DBus.Peer", "Ping",
-                                  nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, callLimitMs, limit.Get(), pingError.Out());
-  if (pong == nullptr) {
-    if (pingError.Is(G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-        pingError.Is(G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
-      return TKeyringState::NoService;
-    return TKeyringState::ServiceNotAnswering;
-  }
-  g_variant_unref(pong);
-
-  TGError lockError;
-  GVariant* locked = g_dbus_connection_call_sync(
-      bus, kServiceName, "/org/freedesktop/secrets/aliases/default", "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NONE, callLimitMs, limit.Get(), lockError.Out());
-  // No default collection yet: the first write creates it.
-  if (locked == nullptr) return limit.Passed() ? TKeyringState::ServiceNotAnswering : TKeyringState::Ready;
-  GVariant* value = nullptr;
-  g_variant_get(locked, "(v)", &value);
-  const bool isLocked = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
-  g_variant_unref(value);
-  g_variant_unref(locked);
-  return isLocked ? TKeyringState::Locked : TKeyringState::Ready;
-}
-
-TKeyringState AskKeyring() {
-  // Without a session bus there is no keyring to ask, and none may be started for it
-  // (D-Bus would try to launch one under X11).
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address == nullptr || *address == '\0') return TKeyringState::NoSessionBus;
-  TCancelAfter limit(kKeyringLimit);
-  TGError error;
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, limit.Get(), error.Out());
-  if (bus == nullptr) return TKeyringState::BusNotAnswering;
-  const TKeyringState state = AskService(bus, limit);
-  g_dbus_connection_close_sync(bus, nullptr, nullptr);
-  g_object_unref(bus);
-  return state;
-}
-
 }  // namespace
 
 TKeyring OpenKeyring() {
   TKeyring keyring;
-  keyring.state = AskKeyring();
+  keyring.state = AskSystemKeyring();
   if (keyring.state == TKeyringState::Ready) keyring.store = std::make_unique<TKeyringSecretStore>();
   return keyring;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The HTTP side of OAuth: a form posted to a provider's endpoint over verified HTTPS
-// (libcurl), and its flat JSON answer read into fields. Every failure becomes EOAuthError
+// (platform/HttpsRequest.h), and its flat JSON answer read into fields. Every failure becomes EOAuthError
 // with a German message that names the cause; no secret ever appears in one.
 #include <cstdint>
 #include <map>

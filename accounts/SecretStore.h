@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accounts/StoredPassword.h"  // the form of a secret in the INI file
+#include "platform/SystemKeyring.h"   // TKeyringState
 
 // Names and values of several secrets of one account.
 using TSecretValues = std::vector<std::pair<std::string, std::string>>;
@@ -42,7 +43,6 @@ constexpr const char* kSecretInKeyring = "vqs:im-Schluesselbund";
 constexpr const char* kKeyringPasswordName = "Password";
 
 // What asking for the keyring found. Only Ready gives a store.
-enum class TKeyringState { Ready, NoSessionBus, BusNotAnswering, NoService, ServiceNotAnswering, Locked };
 struct TKeyring {
   TKeyringState state = TKeyringState::NoSessionBus;
   std::unique_ptr<TSecretStore> store;

@@ -1,8 +1,8 @@
 #pragma once
-// The TLS library's client context built from TVqSSLOptions. The server is always
-// verified: its chain must reach a trusted root (the system's default roots, which
-// honour SSL_CERT_FILE and SSL_CERT_DIR, plus RootCertFile and VerifyDirs). Only
-// TLS 1.2 and later are offered.
+// The TLS library's client context built from TVqSSLOptions under the program's trust
+// policy (platform/TlsTrust.h): the server is always verified, its chain must reach a
+// trusted root (the system's, plus RootCertFile and VerifyDirs), and only TLS 1.2 and
+// later are offered.
 #include <openssl/ssl.h>
 
 #include "smtp/connection/VqSSLOptions.h"
@@ -22,7 +22,5 @@ class TVqSSLContext {
   SSL_CTX* Context() const { return context_; }
 
  private:
-  void LoadRoots(const TVqSSLOptions& options);
-
   SSL_CTX* context_ = nullptr;
 };

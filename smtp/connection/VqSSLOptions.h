@@ -22,7 +22,7 @@ class TVqSSLOptions {
   int VerifyMode = 0;        // TVqSSLVerifyFlag bits
   int VerifyDepth = 0;       // longest chain accepted; 0 or less: the library's limit
   std::string RootCertFile;  // extra trusted roots (PEM)
-  std::string VerifyDirs;    // extra directories of trusted roots, ':'-separated
+  std::string VerifyDirs;    // extra directories of trusted roots, separated by PathListSeparator()
   std::string CipherList;    // empty: the library's default list
 
  private:

@@ -11,13 +11,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/SystemRoots.h"
 #include "smtp/connection/VqSSLErrors.h"
 #include "smtp/connection/VqSSLIOHandlerSocketOpenSSL.h"
 #include "tests/smtp/connection/LocalListener.h"
+#include "tests/support/HashedRoots.h"
+#include "tests/support/RunVelquint.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestPki.h"
 
@@ -144,6 +148,26 @@ TEST_F(TlsHandler, RootCertFileAddsATrustedRoot) {
     if (withRoot) client.SSLOptions.RootCertFile = pki.CaCertFile();
     client.ReachStartTls();
     if (withRoot)
+      EXPECT_NO_THROW(client.SetPlainMode(false));
+    else
+      EXPECT_THAT(HandshakeFailure(client), HasSubstr("unable to get local issuer certificate"));
+  }
+}
+
+// VerifyDirs is a list of folders in the system's path-list form; any of them may hold the root.
+TEST_F(TlsHandler, VerifyDirsAddFoldersOfTrustedRoots) {
+  unsetenv("SSL_CERT_FILE");
+  TScratchDir dir;
+  std::filesystem::create_directory(dir.File("empty"));
+  std::filesystem::create_directory(dir.File("hashed"));
+  PutHashedTestCa(dir.File("hashed"));
+  const std::string list = dir.File("empty") + PathListSeparator() + dir.File("hashed");
+  for (const std::string& dirs : {dir.File("empty"), list}) {
+    ScriptedServer server(UpToStartTls().Send("220 Go").StartTls(pki.Server()));
+    Client client("localhost", server.Port());
+    client.SSLOptions.VerifyDirs = dirs;
+    client.ReachStartTls();
+    if (dirs == list)
       EXPECT_NO_THROW(client.SetPlainMode(false));
     else
       EXPECT_THAT(HandshakeFailure(client), HasSubstr("unable to get local issuer certificate"));
