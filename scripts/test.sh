@@ -20,5 +20,6 @@ if [ "${VQ_SKIP_SANITIZERS:-0}" != 1 ]; then
   export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
   export LSAN_OPTIONS=suppressions="$PWD/tests/sanitizer/lsan.supp"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900)
+  # The portability check compiles sources for another system; the first pass ran it already.
+  (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900 -LE portability)
 fi

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/TlsTrust.h"
 #include "smtp/connection/VqResolveHost.h"
 #include "smtp/connection/VqSSLErrors.h"
 #include "smtp/connection/VqSocketError.h"
@@ -108,12 +109,6 @@ TVqSSLSocket::~TVqSSLSocket() {
   ERR_clear_error();
 }
 
-int VqRequireSubjectAltName(X509_VERIFY_PARAM* param, const std::string& host, bool isAddress) {
-  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
-  return isAddress ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str())
-                   : X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
-}
-
 void TVqSSLSocket::Connect(const std::string& host, TVqIPVersion ipVersion) {
   if (host.empty())
     throw EVqOSSLConnectError("Error connecting with SSL.\r\nNo host name to check the certificate against.");
@@ -121,7 +116,7 @@ void TVqSSLSocket::Connect(const std::string& host, TVqIPVersion ipVersion) {
   bool isAddress = VqIsIPAddress(host, ipVersion);
   // A literal address is checked against the certificate's IP entries and, as RFC 6066
   // asks, not sent as a server name.
-  int set = VqRequireSubjectAltName(SSL_get0_param(ssl_), host, isAddress) &&
+  int set = RequireTlsPeerName(SSL_get0_param(ssl_), host, isAddress) &&
             (isAddress || SSL_set_tlsext_host_name(ssl_, host.c_str()));
   if (set != 1) VqRaiseSSLStepError<EVqOSSLConnectError>("Error connecting with SSL.");
   Prepare();

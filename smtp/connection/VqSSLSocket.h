@@ -11,11 +11,6 @@
 #include "platform/StreamSocket.h"
 #include "smtp/connection/VqIOHandler.h"  // TVqIPVersion
 
-// Lets verification accept only a certificate whose subjectAltName names host (a DNS name, or
-// a literal address when isAddress); a subject common name never counts (RFC 6125/9525).
-// 1 on success, as OpenSSL's calls. Shared with every other TLS client of the program.
-int VqRequireSubjectAltName(X509_VERIFY_PARAM* param, const std::string& host, bool isAddress);
-
 class TVqSSLSocket {
  public:
   // Runs over socket, which must outlive the object. appData is handed to the library's
