@@ -54,7 +54,7 @@ bool KeptConnectionEnded(const TVqMailOutcome& outcome) {
 
 class TBulkRun {
  public:
-  TBulkRun(TVqSMTPBulk& smtp, TVqMessage& message, const TDeliverySettings& settings, const TBulkMailSteps& steps,
+  TBulkRun(TVqSMTP& smtp, TVqMessage& message, const TDeliverySettings& settings, const TBulkMailSteps& steps,
            TDeliveryWaiter& waiter, TFailedRecipientsReport& report)
       : smtp_(smtp),
         message_(message),
@@ -70,6 +70,10 @@ class TBulkRun {
   void Close() {
     if (smtp_.ConnectionOpen()) smtp_.QuitAndClose(true);
   }
+  // A connection that may carry no further mail says goodbye at once, not at the next mail.
+  void CloseWhenFull() {
+    if (!ConnectionHasRoom()) Close();
+  }
 
  private:
   bool Deliver(const std::string& address, const std::string* nextAddress);
@@ -81,7 +85,7 @@ class TBulkRun {
     return settings_.mailsPerConnection == 0 || mailsOnConnection_ < settings_.mailsPerConnection;
   }
 
-  TVqSMTPBulk& smtp_;
+  TVqSMTP& smtp_;
   TVqMessage& message_;
   const TDeliverySettings& settings_;
   const TBulkMailSteps& steps_;
@@ -162,7 +166,7 @@ bool TBulkRun::Deliver(const std::string& address, const std::string* nextAddres
     report_.Failed(address);
     return false;
   }
-  const TVqEnvelope envelope = TVqSMTPBulk::EnvelopeOf(message_);
+  const TVqEnvelope envelope = EnvelopeOf(message_);
   const size_t toCount = message_.Recipients.Count();
   TVqEnvelope next;
   // The next mail's commands may follow this one's end only when it goes at once and
@@ -218,7 +222,7 @@ bool TBulkRun::Deliver(const std::string& address, const std::string* nextAddres
 
 }  // namespace
 
-bool RunBulkSend(TVqSMTPBulk& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
+bool RunBulkSend(TVqSMTP& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
                  const TDeliverySettings& settings, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
                  TFailedRecipientsReport& report) {
   smtp.AllowPipelining = settings.pipelining;
@@ -236,6 +240,7 @@ bool RunBulkSend(TVqSMTPBulk& smtp, TVqMessage& message, const std::vector<std::
       report.Failed(address);
     } else {
       sent = run.Send(address, i + 1 < recipients.size() ? &recipients[i + 1] : nullptr);
+      run.CloseWhenFull();
     }
     if (!sent) steps.notSent();
     allSent = allSent && sent;

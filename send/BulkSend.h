@@ -9,7 +9,7 @@
 #include "send/DeliverySettings.h"
 #include "send/DeliveryWaiter.h"
 #include "send/FailedRecipientsReport.h"
-#include "smtp/VqSMTPPipeline.h"
+#include "smtp/VqSMTP.h"
 
 // The steps of a single mail that the send run supplies.
 struct TBulkMailSteps {
@@ -26,6 +26,6 @@ struct TBulkMailSteps {
 };
 
 // Sends one mail per address; the tally is left in report. True when every mail went out.
-bool RunBulkSend(TVqSMTPBulk& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
+bool RunBulkSend(TVqSMTP& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
                  const TDeliverySettings& settings, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
                  TFailedRecipientsReport& report);

@@ -90,21 +90,25 @@ void ReportFailure(const std::string& message) {
   Progress("", 0);
 }
 
-// Closing the progress window during a transfer shuts the socket down: the call in
-// progress then fails with the client's own error, and the connection is closed after
-// it has returned, never from inside it.
-void AllowCancel(TSendComponents& c) {
-  UserInterface().SetCancelAction([&c] {
-    if (auto* socket = dynamic_cast<TVqIOHandlerSocket*>(c.SMTP.IOHandler())) socket->Socket().Shutdown();
-  });
-}
+// While it lives, closing the progress window cancels: the socket is shut down, so that the
+// call in progress fails with the client's own error and the connection is closed after it
+// has returned, never from inside it; a per-recipient run also stops waiting.
+class TCancelWiring {
+ public:
+  TCancelWiring(TSendComponents& c, TDeliveryWaiter* waiter) {
+    UserInterface().SetCancelAction([&c, waiter] {
+      if (waiter) waiter->Cancel();
+      if (auto* socket = dynamic_cast<TVqIOHandlerSocket*>(c.SMTP.IOHandler())) socket->Socket().Shutdown();
+    });
+  }
+  ~TCancelWiring() { UserInterface().SetCancelAction({}); }
+  TCancelWiring(const TCancelWiring&) = delete;
+  TCancelWiring& operator=(const TCancelWiring&) = delete;
+};
 
 // Connects, delivers and judges the outcome; every error is reported, none escapes.
 bool Transfer(TSendComponents& c) {
-  AllowCancel(c);
-  struct CancelOff {
-    ~CancelOff() { UserInterface().SetCancelAction({}); }
-  } cancelOff;
+  TCancelWiring cancel(c, nullptr);
   try {
     LogLine("   Starte SMTP.Sendmail");
     c.SMTP.ConnectAndGreet();
@@ -159,10 +163,9 @@ const TMailAccount* PrepareMail(TSendComponents& c, TRunCredentials& credentials
 
 // PrepareMail, where a secret that cannot be had fails this mail rather than the run:
 // reported like a failed send, nothing composed is sent.
-const TMailAccount* PrepareMailOrReport(TSendComponents& c, TRunCredentials& credentials,
-                                        const std::string* singleAddress) {
+const TMailAccount* PrepareMailOrReport(TSendComponents& c, TRunCredentials& credentials) {
   try {
-    return PrepareMail(c, credentials, singleAddress);
+    return PrepareMail(c, credentials, nullptr);
   } catch (const EPasswordCommandError& e) {
     ReportFailure(e.what());
   } catch (const EAccountPasswordUnreachable& e) {
@@ -171,10 +174,11 @@ const TMailAccount* PrepareMailOrReport(TSendComponents& c, TRunCredentials& cre
   return nullptr;
 }
 
-bool SendMail(TRunCredentials& credentials, const std::string* singleAddress) {
+// The single mail of a run that is not per recipient.
+bool SendMail(TRunCredentials& credentials) {
   TSendComponents& c = Components();
   c.SMTP.SetIOHandler(nullptr);
-  const TMailAccount* prepared = PrepareMailOrReport(c, credentials, singleAddress);
+  const TMailAccount* prepared = PrepareMailOrReport(c, credentials);
   if (!prepared) {
     LogLine("  Ende SendMail");
     return false;
@@ -261,7 +265,8 @@ bool FailedListWritable(const std::string& path) {
   return false;
 }
 
-// A per-recipient run under the delivery settings; the summary goes to stderr.
+// A per-recipient run under the delivery settings; the summary goes to stderr when any
+// of them is set (a run with the defaults reports as it always did).
 bool RunBulk(TRunCredentials& credentials, const std::vector<std::string>& recipients) {
   if (!FailedListWritable(DeliverySettings.failedRecipientsFile)) return false;
   TSendComponents& c = Components();
@@ -277,21 +282,19 @@ bool RunBulk(TRunCredentials& credentials, const std::vector<std::string>& recip
     ConfigureTransport(c.SMTP, c.logins, *account, MakeOAuthTokenSource(*account, credentials));
   };
   steps.progress = [](const std::string& text) { Progress(text); };
-  steps.reportFailure = ReportFailure;
+  // The reason may carry the server's reply: shown with its breaks, never with its control bytes.
+  steps.reportFailure = [](const std::string& message) {
+    ReportFailure(EscapeControls(message, TLineBreaks::KeepCrLfPairs));
+  };
   steps.notSent = NotSentBox;
 
   TUserWaiter waiter;
-  UserInterface().SetCancelAction([&c, &waiter] {
-    waiter.Cancel();
-    if (auto* socket = dynamic_cast<TVqIOHandlerSocket*>(c.SMTP.IOHandler())) socket->Socket().Shutdown();
-  });
-  struct CancelOff {
-    ~CancelOff() { UserInterface().SetCancelAction({}); }
-  } cancelOff;
+  TCancelWiring cancel(c, &waiter);
 
   TFailedRecipientsReport report;
   const bool allSent = RunBulkSend(c.SMTP, c.Message, recipients, DeliverySettings, steps, waiter, report);
   if (TerminationRequested()) LogTermination();
+  if (!DeliverySettings.Active()) return allSent;
   const std::string summary = report.Summary();
   LogLine(" DoSending (" + summary + ")");
   if (!DeliverySettings.failedRecipientsFile.empty()) {
@@ -329,27 +332,12 @@ bool RunSend() {
   }
 
   bool allSent = true;
-  if (perRecipient && DeliverySettings.Active()) {
+  if (perRecipient) {
     LogLine(" DoSending (OneMailPerReceipt=true)");
     allSent = RunBulk(credentials, recipients);
-  } else if (perRecipient) {
-    LogLine(" DoSending (OneMailPerReceipt=true)");
-    for (const std::string& address : recipients) {
-      if (TerminationRequested()) {
-        LogTermination();
-        allSent = false;
-        break;
-      }
-      LogLine(" DoSending (Start OneMailPerReceipt: " + address + ")");
-      RunFlags.transferFinished = false;
-      bool sent = SendMail(credentials, address.empty() ? nullptr : &address);
-      if (!sent) NotSentBox();
-      allSent = allSent && sent;
-      LogLine(" DoSending (Ende OneMailPerReceipt: " + address + ")");
-    }
   } else {
     LogLine(" DoSending (OneMailPerReceipt=false)");
-    allSent = SendMail(credentials, nullptr);
+    allSent = SendMail(credentials);
     if (!allSent) NotSentBox();
   }
 

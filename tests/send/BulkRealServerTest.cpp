@@ -146,7 +146,7 @@ class StillClock : public TDeliveryWaiter {
 TEST(BulkRateLimit, EveryMailAfterTheFirstWaitsForItsSlot) {
   TestPki::Get().TrustInEnvironment();
   SmtpTestServer server(Pipelining());
-  TVqSMTPBulk smtp;
+  TVqSMTP smtp;
   TVqMessage message;
   message.From().Address = "joerg@example.org";
   message.Subject = "Rundbrief";
