@@ -265,8 +265,7 @@ bool FailedListWritable(const std::string& path) {
   return false;
 }
 
-// A per-recipient run under the delivery settings; the summary goes to stderr when any
-// of them is set (a run with the defaults reports as it always did).
+// A per-recipient run under the delivery settings and their rules (DeliverySettings.h).
 bool RunBulk(TRunCredentials& credentials, const std::vector<std::string>& recipients) {
   if (!FailedListWritable(DeliverySettings.failedRecipientsFile)) return false;
   TSendComponents& c = Components();
@@ -288,13 +287,16 @@ bool RunBulk(TRunCredentials& credentials, const std::vector<std::string>& recip
   };
   steps.notSent = NotSentBox;
 
+  const TPerRecipientRules rules = DeliverySettings.Rules();
   TUserWaiter waiter;
-  TCancelWiring cancel(c, &waiter);
+  TCancelWiring cancel(c, rules.cancelEndsRun ? &waiter : nullptr);
 
   TFailedRecipientsReport report;
-  const bool allSent = RunBulkSend(c.SMTP, c.Message, recipients, DeliverySettings, steps, waiter, report);
-  if (TerminationRequested()) LogTermination();
-  if (!DeliverySettings.Active()) return allSent;
+  const TBulkRunResult result = RunBulkSend(c.SMTP, c.Message, recipients, DeliverySettings, steps, waiter, report);
+  // A run that accounts for the recipients it did not try notes any stop; one that
+  // simply ends notes the stop that left recipients out.
+  if (TerminationRequested() && (rules.accountsForUntried || result.stoppedEarly)) LogTermination();
+  if (!rules.reportsSummary) return result.allSent;
   const std::string summary = report.Summary();
   LogLine(" DoSending (" + summary + ")");
   if (!DeliverySettings.failedRecipientsFile.empty()) {
@@ -306,7 +308,7 @@ bool RunBulk(TRunCredentials& credentials, const std::vector<std::string>& recip
     }
   }
   std::fprintf(stderr, "%s\n", summary.c_str());
-  return allSent;
+  return result.allSent;
 }
 
 // False when the run stopped before its first mail because the log it was asked for

@@ -38,8 +38,9 @@ enum class TVqMailResult {
 
 struct TVqMailOutcome {
   TVqMailResult result = TVqMailResult::Sent;
-  std::string reply;                           // the deciding server reply ("code text"), if any
-  std::string error;                           // our own error text, if any
+  std::string reply;      // the deciding server reply ("code text"), if any
+  std::string replyText;  // the same reply as a single mail's error reads: its lines with CRLF, no code
+  std::string error;      // our own error text, if any
   std::vector<std::string> refusedRecipients;  // "address: code text" of refused RCPTs
   bool ConnectionUsable = true;                // false: the caller must open a new connection
   bool EndSent = false;                        // the final "." was (or may have been) sent

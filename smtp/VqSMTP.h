@@ -41,7 +41,8 @@ class TVqSMTP : public TVqTCPClientCustom {
   // Allows the grouping of commands when the server announces PIPELINING (SendMail only).
   bool AllowPipelining = false;
 
-  // A recipient refused in Deliver; without it the first refusal fails the mail.
+  // A recipient refused while the commands go one by one (Deliver, or SendMail without
+  // grouping); without it the first refusal fails the mail, as it does for a single mail.
   TVqSMTPFailedRecipient OnFailedRecipient;
   // Under implicit TLS the server greeted in clear: the client goes on with STARTTLS on a
   // fresh connection and says so here first.
@@ -107,6 +108,8 @@ class TVqSMTP : public TVqTCPClientCustom {
   // The transaction from MAIL FROM to its last reply, driven by Advance. Raises for
   // connection faults and replies out of step; the server's refusals go into the outcome.
   void Transact(TVqMessage& message, TTransactionRun& run);
+  // Asks OnFailedRecipient whether to go on after this refused recipient (the last reply).
+  bool KeepGoingAfterRefusal(const std::string& address);
   // The reply to what the state stands for, its command written first unless grouped.
   int ReplyFor(TVqTransactionState state, const std::string& command, bool grouped);
   // The message and its final "."; in portions, sharing the last write with the commands

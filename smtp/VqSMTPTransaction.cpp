@@ -12,8 +12,6 @@ struct TVqSMTP::TTransactionRun {
   const TVqEnvelope* next = nullptr;  // commands that follow the final "." in its write
   bool inPortions = false;            // the body leaves in portions, not line by line
   bool stopBeforeBody = false;        // the body must not follow (too large)
-  // Whether to go on after this refused recipient (the refusal is the last reply).
-  std::function<bool(const std::string& address)> keepGoing;
   TVqTransactionState state = TVqTransactionState::MailFrom;
   TVqMailOutcome outcome;
   TVqReplySMTP refusal;  // the reply that failed the mail
@@ -90,6 +88,13 @@ void TVqSMTP::WriteBody(TVqMessage& message, const TVqEnvelope* next, bool inPor
   }
 }
 
+bool TVqSMTP::KeepGoingAfterRefusal(const std::string& address) {
+  bool continueSending = static_cast<bool>(OnFailedRecipient);
+  if (OnFailedRecipient)
+    OnFailedRecipient(this, address, LastReply().Code(), LastReply().TextWithLineBreaks(), continueSending);
+  return continueSending;
+}
+
 void TVqSMTP::Transact(TVqMessage& message, TTransactionRun& run) {
   using State = TVqTransactionState;
   const TVqEnvelope& envelope = run.envelope;
@@ -132,7 +137,7 @@ void TVqSMTP::Transact(TVqMessage& message, TTransactionRun& run) {
     event.nextMailWritten = hasPending_;
     event.moreInBuffer = !IOHandler()->ReceiveBuffer().Empty();
     if (run.state == State::Recipient && !accepted && !run.grouped && event.code != 421)
-      event.keepGoing = run.keepGoing(envelope.recipients[recipient]);
+      event.keepGoing = KeepGoingAfterRefusal(envelope.recipients[recipient]);
     const TVqTransition transition = Advance(event);
     if (!transition.inStep) RaiseOutOfStep(command, LastReply().Summary());
     if (run.state == State::Recipient) {
@@ -146,6 +151,7 @@ void TVqSMTP::Transact(TVqMessage& message, TTransactionRun& run) {
       failed = true;
       outcome.result = ResultOfCode(event.code);
       outcome.reply = LastReply().Summary();
+      outcome.replyText = LastReply().TextWithLineBreaks();
       run.refusal = LastReply();
     }
     if (transition.endsConnection) outcome.ConnectionUsable = false;
@@ -158,12 +164,6 @@ void TVqSMTP::Deliver(TVqMessage& message) {
   CheckEnvelope(envelope);
   LogIn();
   TTransactionRun run{.envelope = envelope};
-  run.keepGoing = [this](const std::string& address) {
-    bool continueSending = static_cast<bool>(OnFailedRecipient);
-    if (OnFailedRecipient)
-      OnFailedRecipient(this, address, LastReply().Code(), LastReply().TextWithLineBreaks(), continueSending);
-    return continueSending;
-  };
   try {
     Transact(message, run);
   } catch (...) {
@@ -179,7 +179,6 @@ TVqMailOutcome TVqSMTP::SendMail(TVqMessage& message, const TVqEnvelope& envelop
                                  const TVqEnvelope* next) {
   const bool alreadyWritten = hasPending_ && pending_ == envelope;
   TTransactionRun run{.envelope = envelope, .grouped = Pipelining() || alreadyWritten, .inPortions = true};
-  run.keepGoing = [](const std::string&) { return true; };
   TVqMailOutcome& outcome = run.outcome;
   auto close = [&](TVqMailResult result, const std::string& error) {
     outcome.result = result;
