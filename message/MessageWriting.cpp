@@ -1,16 +1,41 @@
 // The message's own writing routines; they run the message writer over a stream, so they live
 // beside it rather than in VqMessage.cpp (the writer already depends on the message).
+#include "message/MessageOutput.h"
 #include "message/VqMessage.h"
-#include "message/VqMessageClient.h"
+#include "message/VqMessageWriter.h"
 #include "platform/ScopeGuard.h"
-#include "smtp/connection/VqIOHandlerStream.h"
+#include "platform/Utf8.h"
+
+namespace {
+
+// The bytes the SMTP client would send, into a stream: the file copy is the mail as it
+// goes on the wire.
+class TStreamOutput final : public TVqMessageOutput {
+ public:
+  explicit TStreamOutput(TVqStream& stream) : stream_(stream) {}
+
+  void WriteLine(std::string_view text) override { stream_.Write(Utf8To7Bit(text) + "\r\n"); }
+  void WriteLines(const std::vector<std::string>& lines) override {
+    for (const std::string& line : lines) WriteLine(line);
+  }
+  void WriteDataLines(const std::vector<std::string>& lines) override {
+    for (const std::string& line : lines) WriteLine(!line.empty() && line.front() == '.' ? "." + line : line);
+  }
+  void WriteInPortions(int32_t, const std::function<void(TVqStream&)>& write) override { write(stream_); }
+  void StartWork() override {}
+  void FinishWork() override {}
+  void Status(const std::string&) override {}
+
+ private:
+  TVqStream& stream_;
+};
+
+}  // namespace
 
 void TVqMessage::WriteToStream(TVqStream& stream, bool headersOnly) {
-  TVqMessageClient writer;
-  writer.SetIOHandler(std::make_unique<TVqIOHandlerStream>(&stream));
-  writer.IOHandler()->Open();
-  writer.WriteMessage(*this, headersOnly);
-  if (!headersOnly) writer.IOHandler()->WriteLine(".");
+  TStreamOutput output(stream);
+  TVqMessageWriter(output).WriteMessage(*this, headersOnly);
+  if (!headersOnly) output.WriteLine(".");
 }
 
 void TVqMessage::WriteToFile(const std::string& path, bool headersOnly) {

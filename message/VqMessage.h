@@ -1,6 +1,6 @@
 #pragma once
 // One Internet mail message in memory: header fields, address lists and MIME parts.
-// The writer (TVqMessageClient) turns it into bytes, into a file or onto a connection.
+// The writer (TVqMessageWriter) turns it into bytes, into a file or onto a connection.
 #include <ctime>
 #include <string>
 #include <string_view>

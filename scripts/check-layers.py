@@ -17,7 +17,7 @@ ALLOWED = {
     "platform": [],
     "coders": ["platform"],
     "smtp/connection": ["coders", "platform"],
-    "message": ["smtp/connection", "coders", "platform"],
+    "message": ["coders", "platform"],
     "sasl": ["smtp/connection", "coders", "platform"],
     "smtp": ["message", "sasl", "smtp/connection", "coders", "platform"],
     "accounts": ["smtp", "smtp/connection", "platform"],

@@ -15,9 +15,9 @@ std::string SecondsText(TDeliveryWaiter::Clock::duration wait) {
   return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
 }
 
-std::string ReasonOf(const TVqMailOutcome& outcome) {
+std::string ReasonOf(const TVqMailOutcome& outcome, const TPerRecipientRules& rules) {
   if (!outcome.error.empty()) return outcome.error;
-  return outcome.reply;
+  return rules.reasonWithCode ? outcome.reply : outcome.replyText;
 }
 
 // The envelope of the next mail, known before it is composed: its own To addresses in
@@ -54,7 +54,7 @@ bool KeptConnectionEnded(const TVqMailOutcome& outcome) {
 
 class TBulkRun {
  public:
-  TBulkRun(TVqSMTPBulk& smtp, TVqMessage& message, const TDeliverySettings& settings, const TBulkMailSteps& steps,
+  TBulkRun(TVqSMTP& smtp, TVqMessage& message, const TDeliverySettings& settings, const TBulkMailSteps& steps,
            TDeliveryWaiter& waiter, TFailedRecipientsReport& report)
       : smtp_(smtp),
         message_(message),
@@ -62,6 +62,7 @@ class TBulkRun {
         steps_(steps),
         waiter_(waiter),
         report_(report),
+        rules_(settings.Rules()),
         limiter_(settings.mailsPerMinute),
         retry_(settings.retryCount, settings.retryPauseSeconds) {}
 
@@ -69,6 +70,10 @@ class TBulkRun {
   bool Send(const std::string& address, const std::string* nextAddress);
   void Close() {
     if (smtp_.ConnectionOpen()) smtp_.QuitAndClose(true);
+  }
+  // A connection that may carry no further mail says goodbye at once, not at the next mail.
+  void CloseWhenFull() {
+    if (!ConnectionHasRoom()) Close();
   }
 
  private:
@@ -81,12 +86,13 @@ class TBulkRun {
     return settings_.mailsPerConnection == 0 || mailsOnConnection_ < settings_.mailsPerConnection;
   }
 
-  TVqSMTPBulk& smtp_;
+  TVqSMTP& smtp_;
   TVqMessage& message_;
   const TDeliverySettings& settings_;
   const TBulkMailSteps& steps_;
   TDeliveryWaiter& waiter_;
   TFailedRecipientsReport& report_;
+  const TPerRecipientRules rules_;
   TRateLimiter limiter_;
   TRetryPolicy retry_;
   int32_t mailsOnConnection_ = 0;
@@ -135,7 +141,8 @@ TVqMailOutcome TBulkRun::Attempt(const TVqEnvelope& envelope, const TVqEnvelope*
     return outcome;
   }
   ++mailsOnConnection_;
-  const uint64_t size = mailSize > 0 ? static_cast<uint64_t>(mailSize) : 0;
+  // Without the size check the size stays unknown to the client.
+  const uint64_t size = rules_.checkSizeAhead && mailSize > 0 ? static_cast<uint64_t>(mailSize) : 0;
   outcome = smtp_.SendMail(message_, envelope, size, next);
   if (outcome.result != TVqMailResult::Sent && smtp_.CommandsPending()) {
     // The next mail's commands are on their way, but this mail goes first again.
@@ -162,7 +169,7 @@ bool TBulkRun::Deliver(const std::string& address, const std::string* nextAddres
     report_.Failed(address);
     return false;
   }
-  const TVqEnvelope envelope = TVqSMTPBulk::EnvelopeOf(message_);
+  const TVqEnvelope envelope = EnvelopeOf(message_);
   const size_t toCount = message_.Recipients.Count();
   TVqEnvelope next;
   // The next mail's commands may follow this one's end only when it goes at once and
@@ -179,10 +186,13 @@ bool TBulkRun::Deliver(const std::string& address, const std::string* nextAddres
     if (reused && KeptConnectionEnded(outcome)) {
       // A kept connection the server has closed or broken meanwhile is replaced; that is
       // no attempt of the mail's own.
-      LogLine("    SMTP.Reuse : Verbindung verloren (" + ReasonOf(outcome) + "), neue Verbindung");
+      LogLine("    SMTP.Reuse : Verbindung verloren (" + ReasonOf(outcome, rules_) + "), neue Verbindung");
       outcome = Attempt(envelope, chain ? &next : nullptr, reused);
     }
-    for (const std::string& refused : outcome.refusedRecipients) LogLine("    SMTP.Recipient : Abgelehnt: " + refused);
+    // Where a refused copy fails the mail, its refusal is the mail's error and needs no line of its own.
+    if (!rules_.refusedCopyFailsMail)
+      for (const std::string& refused : outcome.refusedRecipients)
+        LogLine("    SMTP.Recipient : Abgelehnt: " + refused);
 
     if (outcome.result == TVqMailResult::Sent) {
       LogLine("    SMTP.Sendmail : OK");
@@ -197,7 +207,7 @@ bool TBulkRun::Deliver(const std::string& address, const std::string* nextAddres
       const auto pause = retry_.PauseAfter(attempt);
       LogLine("    SMTP.Retry : Versuch " + std::to_string(attempt + 1) + " von " +
               std::to_string(settings_.retryCount + 1) + " nach " + std::to_string(pause.count()) + " s (" +
-              ReasonOf(outcome) + ")");
+              ReasonOf(outcome, rules_) + ")");
       if (!Wait(waiter_.Now() + pause, "vor dem nächsten Versuch")) break;
       continue;
     }
@@ -206,7 +216,7 @@ bool TBulkRun::Deliver(const std::string& address, const std::string* nextAddres
                            "). Die Mail wurde möglicherweise zugestellt und wird deshalb nicht noch einmal gesendet.");
       report_.PossiblyDelivered(address);
     } else {
-      steps_.reportFailure(ReasonOf(outcome));
+      steps_.reportFailure(ReasonOf(outcome, rules_));
       report_.Failed(address);
     }
     return false;
@@ -218,31 +228,46 @@ bool TBulkRun::Deliver(const std::string& address, const std::string* nextAddres
 
 }  // namespace
 
-bool RunBulkSend(TVqSMTPBulk& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
-                 const TDeliverySettings& settings, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
-                 TFailedRecipientsReport& report) {
+TBulkRunResult RunBulkSend(TVqSMTP& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
+                           const TDeliverySettings& settings, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
+                           TFailedRecipientsReport& report) {
+  const TPerRecipientRules rules = settings.Rules();
   smtp.AllowPipelining = settings.pipelining;
   smtp.OnPipelinedReply = [](const std::string& command, const std::string& reply) {
     LogLine("    SMTP.Pipelining : " + command + " : " + reply);
   };
+  if (!rules.refusedCopyFailsMail) {
+    // Leaving continueSending true goes on with the other recipients.
+    smtp.OnFailedRecipient = [](TVqComponent*, const std::string&, const std::string&, const std::string&, bool&) {};
+  }
   TBulkRun run(smtp, message, settings, steps, waiter, report);
-  bool allSent = true;
+  TBulkRunResult result;
   for (size_t i = 0; i < recipients.size(); ++i) {
     const std::string& address = recipients[i];
+    const bool stopped = waiter.Cancelled();
+    if (stopped) {
+      result.stoppedEarly = true;
+      if (!rules.accountsForUntried) {
+        result.allSent = false;
+        break;
+      }
+    }
     LogLine(" DoSending (Start OneMailPerReceipt: " + address + ")");
     RunFlags.transferFinished = false;
     bool sent = false;
-    if (waiter.Cancelled()) {
+    if (stopped) {
       report.Failed(address);
     } else {
       sent = run.Send(address, i + 1 < recipients.size() ? &recipients[i + 1] : nullptr);
+      run.CloseWhenFull();
     }
     if (!sent) steps.notSent();
-    allSent = allSent && sent;
+    result.allSent = result.allSent && sent;
     LogLine("  Ende SendMail");
     LogLine(" DoSending (Ende OneMailPerReceipt: " + address + ")");
   }
   run.Close();
   smtp.OnPipelinedReply = nullptr;
-  return allSent;
+  smtp.OnFailedRecipient = nullptr;
+  return result;
 }

@@ -9,7 +9,7 @@
 #include "send/DeliverySettings.h"
 #include "send/DeliveryWaiter.h"
 #include "send/FailedRecipientsReport.h"
-#include "smtp/VqSMTPPipeline.h"
+#include "smtp/VqSMTP.h"
 
 // The steps of a single mail that the send run supplies.
 struct TBulkMailSteps {
@@ -25,7 +25,12 @@ struct TBulkMailSteps {
   std::function<void()> notSent;
 };
 
-// Sends one mail per address; the tally is left in report. True when every mail went out.
-bool RunBulkSend(TVqSMTPBulk& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
-                 const TDeliverySettings& settings, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
-                 TFailedRecipientsReport& report);
+struct TBulkRunResult {
+  bool allSent = true;        // every mail went out
+  bool stoppedEarly = false;  // the run was stopped while recipients were left untried
+};
+
+// Sends one mail per address under the settings and their rules; the tally is left in report.
+TBulkRunResult RunBulkSend(TVqSMTP& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
+                           const TDeliverySettings& settings, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
+                           TFailedRecipientsReport& report);

@@ -5,6 +5,18 @@
 #include <cstdint>
 #include <string>
 
+// How a per-recipient run meets refusals and stops. A run without any delivery setting keeps
+// the rules it always had, those of a single mail; a run with one of them gets the rules
+// that fit many mails.
+struct TPerRecipientRules {
+  bool refusedCopyFailsMail;  // a refused To, CC or BCC fails the mail (else only a refused To)
+  bool checkSizeAhead;        // a mail above the server's announced SIZE limit is not begun
+  bool reasonWithCode;        // a refusal reads "550 No such user", not the server's text alone
+  bool accountsForUntried;    // after a stop, each recipient not yet tried is logged and counted as failed
+  bool cancelEndsRun;         // closing the progress window ends the run, not only the mail in progress
+  bool reportsSummary;        // the tally goes to the log and to stderr
+};
+
 struct TDeliverySettings {
   int32_t mailsPerConnection = 1;    // 1: a new connection for every mail
   bool pipelining = false;           // group MAIL, RCPT and DATA when the server announces PIPELINING
@@ -17,6 +29,15 @@ struct TDeliverySettings {
   bool Active() const {
     return mailsPerConnection != 1 || pipelining || mailsPerMinute > 0 || retryCount > 0 ||
            !failedRecipientsFile.empty();
+  }
+  TPerRecipientRules Rules() const {
+    const bool active = Active();
+    return {.refusedCopyFailsMail = !active,
+            .checkSizeAhead = active,
+            .reasonWithCode = active,
+            .accountsForUntried = active,
+            .cancelEndsRun = active,
+            .reportsSummary = active};
   }
 };
 

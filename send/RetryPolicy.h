@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "smtp/VqSMTPPipeline.h"
+#include "smtp/MailTransaction.h"
 
 class TRetryPolicy {
  public:

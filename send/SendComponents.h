@@ -3,10 +3,10 @@
 // login helpers of the current mail (replaced for every mail).
 #include "message/VqMessage.h"
 #include "send/TransportSetup.h"
-#include "smtp/VqSMTPPipeline.h"
+#include "smtp/VqSMTP.h"
 
 struct TSendComponents {
-  TVqSMTPBulk SMTP;
+  TVqSMTP SMTP;
   TVqMessage Message;
   // Declared after SMTP so that they go first (see TLoginHelpers).
   TLoginHelpers logins;

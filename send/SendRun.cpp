@@ -90,21 +90,25 @@ void ReportFailure(const std::string& message) {
   Progress("", 0);
 }
 
-// Closing the progress window during a transfer shuts the socket down: the call in
-// progress then fails with the client's own error, and the connection is closed after
-// it has returned, never from inside it.
-void AllowCancel(TSendComponents& c) {
-  UserInterface().SetCancelAction([&c] {
-    if (auto* socket = dynamic_cast<TVqIOHandlerSocket*>(c.SMTP.IOHandler())) socket->Socket().Shutdown();
-  });
-}
+// While it lives, closing the progress window cancels: the socket is shut down, so that the
+// call in progress fails with the client's own error and the connection is closed after it
+// has returned, never from inside it; a per-recipient run also stops waiting.
+class TCancelWiring {
+ public:
+  TCancelWiring(TSendComponents& c, TDeliveryWaiter* waiter) {
+    UserInterface().SetCancelAction([&c, waiter] {
+      if (waiter) waiter->Cancel();
+      if (auto* socket = dynamic_cast<TVqIOHandlerSocket*>(c.SMTP.IOHandler())) socket->Socket().Shutdown();
+    });
+  }
+  ~TCancelWiring() { UserInterface().SetCancelAction({}); }
+  TCancelWiring(const TCancelWiring&) = delete;
+  TCancelWiring& operator=(const TCancelWiring&) = delete;
+};
 
 // Connects, delivers and judges the outcome; every error is reported, none escapes.
 bool Transfer(TSendComponents& c) {
-  AllowCancel(c);
-  struct CancelOff {
-    ~CancelOff() { UserInterface().SetCancelAction({}); }
-  } cancelOff;
+  TCancelWiring cancel(c, nullptr);
   try {
     LogLine("   Starte SMTP.Sendmail");
     c.SMTP.ConnectAndGreet();
@@ -159,10 +163,9 @@ const TMailAccount* PrepareMail(TSendComponents& c, TRunCredentials& credentials
 
 // PrepareMail, where a secret that cannot be had fails this mail rather than the run:
 // reported like a failed send, nothing composed is sent.
-const TMailAccount* PrepareMailOrReport(TSendComponents& c, TRunCredentials& credentials,
-                                        const std::string* singleAddress) {
+const TMailAccount* PrepareMailOrReport(TSendComponents& c, TRunCredentials& credentials) {
   try {
-    return PrepareMail(c, credentials, singleAddress);
+    return PrepareMail(c, credentials, nullptr);
   } catch (const EPasswordCommandError& e) {
     ReportFailure(e.what());
   } catch (const EAccountPasswordUnreachable& e) {
@@ -171,10 +174,11 @@ const TMailAccount* PrepareMailOrReport(TSendComponents& c, TRunCredentials& cre
   return nullptr;
 }
 
-bool SendMail(TRunCredentials& credentials, const std::string* singleAddress) {
+// The single mail of a run that is not per recipient.
+bool SendMail(TRunCredentials& credentials) {
   TSendComponents& c = Components();
   c.SMTP.SetIOHandler(nullptr);
-  const TMailAccount* prepared = PrepareMailOrReport(c, credentials, singleAddress);
+  const TMailAccount* prepared = PrepareMailOrReport(c, credentials);
   if (!prepared) {
     LogLine("  Ende SendMail");
     return false;
@@ -261,7 +265,7 @@ bool FailedListWritable(const std::string& path) {
   return false;
 }
 
-// A per-recipient run under the delivery settings; the summary goes to stderr.
+// A per-recipient run under the delivery settings and their rules (DeliverySettings.h).
 bool RunBulk(TRunCredentials& credentials, const std::vector<std::string>& recipients) {
   if (!FailedListWritable(DeliverySettings.failedRecipientsFile)) return false;
   TSendComponents& c = Components();
@@ -277,21 +281,22 @@ bool RunBulk(TRunCredentials& credentials, const std::vector<std::string>& recip
     ConfigureTransport(c.SMTP, c.logins, *account, MakeOAuthTokenSource(*account, credentials));
   };
   steps.progress = [](const std::string& text) { Progress(text); };
-  steps.reportFailure = ReportFailure;
+  // The reason may carry the server's reply: shown with its breaks, never with its control bytes.
+  steps.reportFailure = [](const std::string& message) {
+    ReportFailure(EscapeControls(message, TLineBreaks::KeepCrLfPairs));
+  };
   steps.notSent = NotSentBox;
 
+  const TPerRecipientRules rules = DeliverySettings.Rules();
   TUserWaiter waiter;
-  UserInterface().SetCancelAction([&c, &waiter] {
-    waiter.Cancel();
-    if (auto* socket = dynamic_cast<TVqIOHandlerSocket*>(c.SMTP.IOHandler())) socket->Socket().Shutdown();
-  });
-  struct CancelOff {
-    ~CancelOff() { UserInterface().SetCancelAction({}); }
-  } cancelOff;
+  TCancelWiring cancel(c, rules.cancelEndsRun ? &waiter : nullptr);
 
   TFailedRecipientsReport report;
-  const bool allSent = RunBulkSend(c.SMTP, c.Message, recipients, DeliverySettings, steps, waiter, report);
-  if (TerminationRequested()) LogTermination();
+  const TBulkRunResult result = RunBulkSend(c.SMTP, c.Message, recipients, DeliverySettings, steps, waiter, report);
+  // A run that accounts for the recipients it did not try notes any stop; one that
+  // simply ends notes the stop that left recipients out.
+  if (TerminationRequested() && (rules.accountsForUntried || result.stoppedEarly)) LogTermination();
+  if (!rules.reportsSummary) return result.allSent;
   const std::string summary = report.Summary();
   LogLine(" DoSending (" + summary + ")");
   if (!DeliverySettings.failedRecipientsFile.empty()) {
@@ -303,7 +308,7 @@ bool RunBulk(TRunCredentials& credentials, const std::vector<std::string>& recip
     }
   }
   std::fprintf(stderr, "%s\n", summary.c_str());
-  return allSent;
+  return result.allSent;
 }
 
 // False when the run stopped before its first mail because the log it was asked for
@@ -329,27 +334,12 @@ bool RunSend() {
   }
 
   bool allSent = true;
-  if (perRecipient && DeliverySettings.Active()) {
+  if (perRecipient) {
     LogLine(" DoSending (OneMailPerReceipt=true)");
     allSent = RunBulk(credentials, recipients);
-  } else if (perRecipient) {
-    LogLine(" DoSending (OneMailPerReceipt=true)");
-    for (const std::string& address : recipients) {
-      if (TerminationRequested()) {
-        LogTermination();
-        allSent = false;
-        break;
-      }
-      LogLine(" DoSending (Start OneMailPerReceipt: " + address + ")");
-      RunFlags.transferFinished = false;
-      bool sent = SendMail(credentials, address.empty() ? nullptr : &address);
-      if (!sent) NotSentBox();
-      allSent = allSent && sent;
-      LogLine(" DoSending (Ende OneMailPerReceipt: " + address + ")");
-    }
   } else {
     LogLine(" DoSending (OneMailPerReceipt=false)");
-    allSent = SendMail(credentials, nullptr);
+    allSent = SendMail(credentials);
     if (!allSent) NotSentBox();
   }
 

@@ -1,9 +1,20 @@
 #include "smtp/VqSMTP.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/AsciiText.h"
+#include "platform/HostName.h"
 #include "platform/ScopeGuard.h"
 #include "smtp/connection/VqSSLErrors.h"
 #include "smtp/connection/VqSSLIOHandlerSocketBase.h"
+
+TVqSMTP::TVqSMTP() { SetPort(DefaultPort); }
+
+void TVqSMTP::SetUseTLS(TVqUseTLS value) {
+  TVqTCPClientCustom::SetUseTLS(value);
+  if (value == utUseRequireTLS || value == utUseExplicitTLS) UseEhlo = true;
+}
 
 void TVqSMTP::ConnectWithTlsFallback() {
   PrepareTLS();
@@ -61,50 +72,45 @@ void TVqSMTP::NegotiateTls() {
   SendHello();
 }
 
-void TVqSMTP::Deliver(TVqMessage& message) {
-  std::vector<std::string> recipients;
-  for (const TVqEMailAddressList* list : {&message.Recipients, &message.CCList, &message.BccList})
-    for (const TVqEMailAddressItem& item : *list) recipients.push_back(item.Address);
-  std::string reversePath(TrimView(message.Sender.Address, IsSpaceOrTab));
-  if (reversePath.empty() && message.FromList.Count() > 0)
-    reversePath = TrimView(message.FromList[0].Address, IsSpaceOrTab);
-  TransmitMessage(message, reversePath, recipients);
+void TVqSMTP::SendHello() {
+  serverExtensions_.clear();
+  const std::string name = HeloName.empty() ? LocalHostName() : HeloName;
+  if (UseEhlo && ExecCommand("EHLO " + name) == 250) {
+    serverExtensions_ = LastReply().Text;
+    if (!serverExtensions_.empty()) serverExtensions_.erase(serverExtensions_.begin());
+    return;
+  }
+  ExecCommand("HELO " + name, 250);
 }
 
-void TVqSMTP::TransmitMessage(TVqMessage& message, const std::string& reversePath,
-                              const std::vector<std::string>& recipients) {
-  CheckEnvelopeAddress(reversePath);
-  for (const std::string& address : recipients) {
-    if (address.empty()) throw EVqSMTPInvalidAddress("Ein Empfänger ohne E-Mail-Adresse kann nicht verwendet werden.");
-    CheckEnvelopeAddress(address);
+bool TVqSMTP::HasExtension(const std::string& keyword) const {
+  return std::any_of(serverExtensions_.begin(), serverExtensions_.end(),
+                     [&](const std::string& line) { return SameTextAscii(line, keyword); });
+}
+
+bool TVqSMTP::Pipelining() const { return AllowPipelining && HasExtension("PIPELINING"); }
+
+uint64_t TVqSMTP::AnnouncedSizeLimit() const {
+  for (const std::string& line : ServerExtensions()) {
+    if (!StartsWithTextAscii(line, "SIZE ")) continue;
+    char* end = nullptr;
+    unsigned long long limit = std::strtoull(line.c_str() + 5, &end, 10);
+    return end != line.c_str() + 5 ? limit : 0;
   }
+  return 0;
+}
+
+void TVqSMTP::OpenSession() {
+  hasPending_ = false;
+  ConnectAndGreet();
   LogIn();
-  message.ExtraHeaders.SetHeaderValue("X-Mailer", MailAgent);  // empty deletes it
-  SendEnvelopeAndData(message, reversePath, recipients);
 }
 
-void TVqSMTP::SendEnvelopeAndData(TVqMessage& message, const std::string& reversePath,
-                                  const std::vector<std::string>& recipients) {
-  ExecCommand("MAIL FROM:<" + reversePath + ">", 250);
-  bool inDataPhase = false;
-  try {
-    AnnounceRecipients(recipients);
-    ExecCommand("DATA", 354);
-    inDataPhase = true;
-    WriteMessage(message);
-    ExecCommand(".", 250);
-  } catch (const EVqSMTPReplyError&) {
-    // The server answered, so the dialogue is intact: reset the transaction. The refusal
-    // is what the caller needs to see, not a failing RSET.
-    try {
-      ExecCommand("RSET");
-    } catch (const std::exception&) {
-    }
-    throw;
-  } catch (...) {
-    // A message broken off inside DATA must never be completed by later lines (QUIT would
-    // count as message text): close without a word, so the server drops it.
-    if (inDataPhase) QuitAndClose(false);
-    throw;
-  }
+void TVqSMTP::DisconnectNotifyPeer() { ExecCommand("QUIT", 221); }
+
+void TVqSMTP::Disconnect(bool notifyPeer) {
+  loggedIn_ = false;
+  TVqTCPClientCustom::Disconnect(notifyPeer);
 }
+
+void TVqSMTP::QuitAndClose(bool notifyPeer) { Disconnect(notifyPeer); }

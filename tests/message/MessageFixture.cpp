@@ -6,7 +6,8 @@
 #include <fstream>
 #include <regex>
 
-#include "message/VqMessageClient.h"
+#include "message/VqMessageWriter.h"
+#include "smtp/ConnectionOutput.h"
 #include "smtp/connection/VqIOHandlerStream.h"
 
 void ComposeTestMail(TVqMessage& message, const TTestMail& mail) {
@@ -39,10 +40,11 @@ void ComposeTestMail(TVqMessage& message, const TTestMail& mail) {
 
 std::string WireCopy(TVqMessage& message) {
   TVqMemoryStream stream;
-  TVqMessageClient writer;
-  writer.SetIOHandler(std::make_unique<TVqIOHandlerStream>(&stream));
-  writer.IOHandler()->Open();
-  writer.WriteMessage(message);
+  TVqTCPConnection connection;
+  connection.SetIOHandler(std::make_unique<TVqIOHandlerStream>(&stream));
+  connection.IOHandler()->Open();
+  TVqConnectionOutput output(connection);
+  TVqMessageWriter(output).WriteMessage(message);
   return stream.Bytes();
 }
 

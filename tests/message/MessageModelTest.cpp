@@ -5,8 +5,9 @@
 
 #include "MessageFixture.h"
 #include "message/AddressEncoding.h"
-#include "message/VqMessageClient.h"
+#include "message/VqMessageWriter.h"
 #include "message/VqMimeTable.h"
+#include "smtp/ConnectionOutput.h"
 #include "smtp/connection/VqIOHandlerStream.h"
 
 namespace {
@@ -201,7 +202,7 @@ TEST_F(HeaderBuildTest, WritingRaisesOneWorkPhaseAndStatusPerPart) {
   ComposeTestMail(message_, mail);
 
   TVqMemoryStream stream;
-  TVqMessageClient writer;
+  TVqTCPConnection writer;  // the connection whose events the writer raises
   std::vector<std::string> events;
   int64_t lastPosition = 0;
   writer.OnStatus = [&](TVqComponent*, TVqStatus, const std::string& text) { events.push_back(text); };
@@ -210,7 +211,8 @@ TEST_F(HeaderBuildTest, WritingRaisesOneWorkPhaseAndStatusPerPart) {
   writer.OnWorkEnd = [&](TVqComponent*, TWorkMode) { events.push_back("end"); };
   writer.SetIOHandler(std::make_unique<TVqIOHandlerStream>(&stream));
   writer.IOHandler()->Open();
-  writer.WriteMessage(message_);
+  TVqConnectionOutput output(writer);
+  TVqMessageWriter(output).WriteMessage(message_);
   EXPECT_EQ(events, (std::vector<std::string>{"begin", "Encoding text", "Encoding attachment", "end"}));
   EXPECT_EQ(lastPosition, stream.Size());
 }

@@ -5,7 +5,6 @@
 
 #include "MessageFixture.h"
 #include "message/InternetDate.h"
-#include "message/VqMessageClient.h"
 #include "smtp/connection/VqIOHandlerStream.h"
 
 namespace {

@@ -146,7 +146,7 @@ class StillClock : public TDeliveryWaiter {
 TEST(BulkRateLimit, EveryMailAfterTheFirstWaitsForItsSlot) {
   TestPki::Get().TrustInEnvironment();
   SmtpTestServer server(Pipelining());
-  TVqSMTPBulk smtp;
+  TVqSMTP smtp;
   TVqMessage message;
   message.From().Address = "joerg@example.org";
   message.Subject = "Rundbrief";
@@ -172,7 +172,7 @@ TEST(BulkRateLimit, EveryMailAfterTheFirstWaitsForItsSlot) {
   StillClock clock;
   TFailedRecipientsReport report;
   const std::vector<std::string> recipients = {"a@example.org", "b@example.org", "c@example.org", "d@example.org"};
-  EXPECT_TRUE(RunBulkSend(smtp, message, recipients, settings, steps, clock, report));
+  EXPECT_TRUE(RunBulkSend(smtp, message, recipients, settings, steps, clock, report).allSent);
 
   EXPECT_THAT(failures, IsEmpty());
   EXPECT_THAT(clock.waits, ElementsAre(std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(2)));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "accounts/StoredPassword.h"
@@ -41,7 +42,8 @@ class BulkSend : public ::testing::Test {
     dir.Write("mail.txt", "Hallo\n");
     std::vector<std::string> arguments = {
         "/A:Test", "/S:Rundbrief", "/M:" + dir.File("mail.txt"), "/T:" + dir.File("to.txt"), "/ONEMAILPERRECEIPT",
-        "/LOG",    "/SILENT"};
+        "/LOG"};
+    if (silent) arguments.push_back("/SILENT");
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return RunVelquint({.arguments = arguments,
                         .workingDirectory = dir.Path(),
@@ -63,6 +65,7 @@ class BulkSend : public ::testing::Test {
   std::string Log() const { return dir.Read("velquint/Logfile.log"); }
 
   TScratchDir dir;
+  bool silent = true;  // false: the boxes of the run appear on stderr
 };
 
 ServerScript Pipelining() {
@@ -274,6 +277,105 @@ TEST_F(BulkSend, WithoutTheNewSettingsTheDialogueIsUnchanged) {
   EXPECT_EQ(server.SessionCount(), 3u);
   EXPECT_EQ(run.err, "");
   EXPECT_THAT(Log(), Not(HasSubstr("SMTP.Reuse")));
+}
+
+struct DefaultRunCase {
+  const char* name;
+  ServerScript script;
+  std::string cc;
+  bool stopDuringFirstMail;
+  int exitCode;
+  size_t messages;
+  const char* err;       // the boxes, in full
+  const char* logError;  // the text after "SMTP.Sendmail : Error:", empty: none
+  std::vector<std::string> commands;
+};
+
+// Without delivery settings a per-recipient run keeps the rules of a single mail: the
+// server's text alone as the error, a refused copy fails the mail, no size check of its
+// own, and a stop signal ends the run without a word about the recipients never tried.
+TEST_F(BulkSend, WithoutTheNewSettingsRefusalsAndStopsReadAsTheyAlwaysDid) {
+  const char* refusedBoxes =
+      "Velquint: Folgender Fehler ist aufgetreten:\nNo such user\n\nVelquint: Die Email konnte NICHT versendet "
+      "werden.\n";
+  const std::vector<std::string> refusedDialogue = {"EHLO", "EHLO", "MAIL", "RCPT TO:<a@example.org>", "RSET", "QUIT"};
+  const DefaultRunCase cases[] = {
+      {"refused To", Pipelining().On("RCPT", 1, ServerScript().Send("550 5.1.1 No such user")), "", false, 1, 0,
+       refusedBoxes, "No such user", refusedDialogue},
+      {"refused CC",
+       Pipelining().On("RCPT", 2, ServerScript().Send("550 5.1.1 No such user")),
+       "cc@example.org\n",
+       false,
+       1,
+       0,
+       refusedBoxes,
+       "No such user",
+       {"EHLO", "EHLO", "MAIL", "RCPT TO:<a@example.org>", "RCPT TO:<cc@example.org>", "RSET", "QUIT"}},
+      {"refusal of two lines",
+       Pipelining().On("DATA", ServerScript().Send("554-5.5.1 No valid\r\n554 5.5.1 recipients")),
+       "",
+       false,
+       1,
+       0,
+       "Velquint: Folgender Fehler ist aufgetreten:\nNo valid\nrecipients\n\nVelquint: Die Email konnte NICHT "
+       "versendet werden.\n",
+       "No valid  recipients",
+       {"EHLO", "EHLO", "MAIL", "RCPT TO:<a@example.org>", "DATA", "RSET", "QUIT"}},
+      {"above the announced SIZE",
+       ServerScript::Happy().ExtensionsAfterTls({"AUTH PLAIN LOGIN", "SIZE 100"}),
+       "",
+       false,
+       0,
+       1,
+       "",
+       "",
+       {"EHLO", "EHLO", "MAIL", "RCPT TO:<a@example.org>", "DATA", "QUIT"}},
+      {"stop signal during the first mail",
+       Pipelining().On("DATA", 1,
+                       ServerScript().Send("354 go ahead").ReceiveData().Stall(std::chrono::seconds(4)).Send("250 OK")),
+       "",
+       true,
+       1,
+       1,
+       "",
+       "",
+       {"EHLO", "EHLO", "MAIL", "RCPT TO:<a@example.org>", "DATA", "QUIT"}},
+  };
+  silent = false;
+  for (const DefaultRunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir.File("velquint/Logfile.log"));
+    ScriptedServer server(c.script);
+    std::vector<std::string> extra;
+    if (!c.cc.empty()) extra.push_back("/C:" + dir.Write("cc.txt", c.cc));
+    std::function<void(int)> stop;
+    if (c.stopDuringFirstMail) {
+      stop = [&server](int pid) {
+        // The first body is in; the server holds back its reply.
+        for (int i = 0; i < 600 && server.Messages().empty(); ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(pid, SIGTERM);
+      };
+    }
+    const std::string to = c.stopDuringFirstMail ? "a@example.org\nb@example.org\nc@example.org\n" : "a@example.org\n";
+    TRunResult run = Send(server, "ReadTimeOut=20000\n", extra, to, stop);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(server.Messages().size(), c.messages);
+    EXPECT_EQ(Commands(server), c.commands);
+    const std::string log = Log();
+    if (*c.logError) {
+      EXPECT_THAT(log, HasSubstr(std::string("    SMTP.Sendmail : Error:") + c.logError + "  \n")) << log;
+    } else {
+      EXPECT_THAT(log, Not(HasSubstr("SMTP.Sendmail : Error:")));
+    }
+    EXPECT_THAT(log, Not(HasSubstr("SMTP.Recipient")));
+    EXPECT_THAT(log, Not(HasSubstr("OneMailPerReceipt: b@example.org")));
+    if (c.stopDuringFirstMail) {
+      EXPECT_THAT(log, HasSubstr(" DoSending (Ende OneMailPerReceipt: a@example.org)\n"));
+      EXPECT_THAT(log, HasSubstr(" DoSending (Abbruch durch SIGTERM: die übrigen Empfänger wurden nicht erreicht)"));
+    }
+  }
 }
 
 TEST_F(BulkSend, KeysOfTheNewParametersInsideOtherLinesChangeNothing) {

@@ -1,4 +1,4 @@
-#include "message/VqMessageClient.h"
+#include "message/VqMessageWriter.h"
 
 #include "coders/CharsetConversion.h"
 #include "coders/HeaderWords.h"
@@ -7,7 +7,6 @@
 #include "message/HeaderSafety.h"
 #include "platform/AsciiText.h"
 #include "platform/ScopeGuard.h"
-#include "smtp/connection/VqTCPStream.h"
 
 namespace {
 
@@ -15,13 +14,13 @@ constexpr std::string_view kPreamble = "This is a multi-part message in MIME for
 
 // Runs the body of a work phase and ends the phase also when it fails.
 template <class Body>
-void InWorkPhase(TVqComponent& component, Body body) {
-  component.StartWork(wmWrite, 0);
+void InWorkPhase(TVqMessageOutput& output, Body body) {
+  output.StartWork();
   {
-    TScopeFailureGuard finishOnFailure([&component] { component.FinishWork(wmWrite); });
+    TScopeFailureGuard finishOnFailure([&output] { output.FinishWork(); });
     body();
   }
-  component.FinishWork(wmWrite);
+  output.FinishWork();
 }
 
 bool IsAscii(std::string_view text) {
@@ -57,17 +56,12 @@ bool HasHighByte(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TVqIOHandler& TVqMessageClient::Output() const {
-  if (!IOHandler()) throw EVqNotConnected("Not Connected");
-  return *IOHandler();
-}
-
-void TVqMessageClient::WriteMessage(TVqMessage& message, bool headersOnly) {
-  InWorkPhase(*this, [&] {
+void TVqMessageWriter::WriteMessage(TVqMessage& message, bool headersOnly) {
+  InWorkPhase(output_, [&] {
     if (message.NoEncode) {
-      Output().WriteLines(message.CustomHeaders.Lines());
-      Output().WriteLine("");
-      if (!headersOnly) Output().WriteDataLines(message.Body, false);
+      output_.WriteLines(message.CustomHeaders.Lines());
+      output_.WriteLine("");
+      if (!headersOnly) output_.WriteDataLines(message.Body);
       return;
     }
     WriteHeader(message);
@@ -75,13 +69,13 @@ void TVqMessageClient::WriteMessage(TVqMessage& message, bool headersOnly) {
   });
 }
 
-void TVqMessageClient::WriteHeader(TVqMessage& message) {
+void TVqMessageWriter::WriteHeader(TVqMessage& message) {
   message.BuildHeader();
-  Output().WriteLines(message.LastGeneratedHeaders.Lines());
+  output_.WriteLines(message.LastGeneratedHeaders.Lines());
 }
 
-void TVqMessageClient::WriteBody(TVqMessage& message) {
-  InWorkPhase(*this, [&] {
+void TVqMessageWriter::WriteBody(TVqMessage& message) {
+  InWorkPhase(output_, [&] {
     if (message.Encoding() == meMIME) {
       WriteMIMEBody(message);
     } else {
@@ -90,14 +84,14 @@ void TVqMessageClient::WriteBody(TVqMessage& message) {
   });
 }
 
-void TVqMessageClient::WritePlainBody(TVqMessage& message) {
-  Output().WriteLine("");
-  DoStatus(hsStatusText, "Encoding text");
-  Output().WriteDataLines(message.Body, false);
-  Output().WriteLine("");
+void TVqMessageWriter::WritePlainBody(TVqMessage& message) {
+  output_.WriteLine("");
+  output_.Status("Encoding text");
+  output_.WriteDataLines(message.Body);
+  output_.WriteLine("");
 }
 
-void TVqMessageClient::WriteMIMEBody(TVqMessage& message) {
+void TVqMessageWriter::WriteMIMEBody(TVqMessage& message) {
   message.ChooseHeaderEncoding();
   TVqMessageParts& parts = message.Parts;
   TVqMIMEBoundary& stack = message.BoundaryStack;
@@ -105,30 +99,30 @@ void TVqMessageClient::WriteMIMEBody(TVqMessage& message) {
   std::string boundary;
   TVqText* bodyPart = nullptr;  // a non-blank body turned into the first text part
   if (!single) {
-    Output().WriteLine("");
+    output_.WriteLine("");
     if (!IsBlankBody(message.Body)) {
       if (message.ConvertPreamble && parts.TextPartCount == 0 && parts.Count() > 0) {
         bodyPart = &parts.Add<TVqText>(message.Body);
         bodyPart->CharSet = message.CharSet;
         bodyPart->SetContentType("text/plain");
         bodyPart->SetContentTransfer("quoted-printable");
-        Output().WriteLine(kPreamble);
+        output_.WriteLine(kPreamble);
       } else {
-        Output().WriteDataLines(message.Body, false);
+        output_.WriteDataLines(message.Body);
       }
     } else if (parts.Count() > 0) {
-      Output().WriteLine(kPreamble);
+      output_.WriteLine(kPreamble);
     }
-    Output().WriteLine("");
+    output_.WriteLine("");
     boundary = stack.TopBoundary();
     if (boundary.empty()) {
       boundary = GenerateBoundary();
       stack.Push(boundary, -1);
     }
     if (bodyPart) {
-      Output().WriteLine("--" + boundary);
+      output_.WriteLine("--" + boundary);
       WriteTextPart(message, *bodyPart);
-      Output().WriteLine("");
+      output_.WriteLine("");
     }
   }
   for (size_t i = 0; i < parts.Count(); ++i) {
@@ -137,49 +131,49 @@ void TVqMessageClient::WriteMIMEBody(TVqMessage& message) {
   if (parts.Count() == 0) return;
   while (!stack.Empty()) {
     if (!single) {
-      Output().WriteLine("--" + stack.TopBoundary() + "--");
-      Output().WriteLine("");
+      output_.WriteLine("--" + stack.TopBoundary() + "--");
+      output_.WriteLine("");
     }
     stack.Pop();
   }
 }
 
-void TVqMessageClient::WritePart(TVqMessage& message, size_t index, std::string& boundary) {
+void TVqMessageWriter::WritePart(TVqMessage& message, size_t index, std::string& boundary) {
   TVqMessagePart& part = message.Parts[index];
   TVqMIMEBoundary& stack = message.BoundaryStack;
   if (IsMediaType(part.ContentType(), "multipart")) {
     // Opens a nested level; nothing else of such a part is written.
-    Output().WriteLine("--" + boundary);
+    output_.WriteLine("--" + boundary);
     boundary = GenerateBoundary();
     stack.Push(boundary, static_cast<int32_t>(index));
-    Output().WriteLine("Content-Type: " + RemoveParam(part.ContentType(), "boundary", TVqHeaderQuotingType::QuoteMIME) +
-                       ";");
-    Output().WriteLine("\tboundary=\"" + boundary + "\"");
-    Output().WriteLine("");
+    output_.WriteLine("Content-Type: " + RemoveParam(part.ContentType(), "boundary", TVqHeaderQuotingType::QuoteMIME) +
+                      ";");
+    output_.WriteLine("\tboundary=\"" + boundary + "\"");
+    output_.WriteLine("");
     return;
   }
   if (!message.SinglePartMime()) {
     // Close the levels this part does not belong to; a parent that names no open level
     // leaves the part at the message level.
     while (part.ParentPart != stack.TopIndex() && stack.Count() > 1) {
-      Output().WriteLine("--" + boundary + "--");
-      Output().WriteLine("");
+      output_.WriteLine("--" + boundary + "--");
+      output_.WriteLine("");
       stack.Pop();
       boundary = stack.TopBoundary();
     }
-    Output().WriteLine("--" + boundary);
+    output_.WriteLine("--" + boundary);
   }
   if (part.Kind() == TVqMessagePartKind::Text) {
-    DoStatus(hsStatusText, "Encoding text");
+    output_.Status("Encoding text");
     WriteTextPart(message, static_cast<TVqText&>(part));
-    Output().WriteLine("");
+    output_.WriteLine("");
   } else {
-    DoStatus(hsStatusText, "Encoding attachment");
+    output_.Status("Encoding attachment");
     WriteAttachmentPart(message, static_cast<TVqAttachment&>(part));
   }
 }
 
-void TVqMessageClient::WriteTextPart(const TVqMessage& message, TVqText& part) {
+void TVqMessageWriter::WriteTextPart(const TVqMessage& message, TVqText& part) {
   if (part.ContentType().empty()) part.SetContentType("text/plain");
   std::string transfer = part.ContentTransfer();
   if (IsMediaType(part.ContentType(), "multipart")) {
@@ -200,17 +194,17 @@ void TVqMessageClient::WriteTextPart(const TVqMessage& message, TVqText& part) {
   std::string bytes = encoded ? TextBodyBytes(part) : std::string();  // may set the charset
   WritePartHeader(message, part, !transfer.empty());
   if (!encoded) {
-    Output().WriteDataLines(part.Body, false);
+    output_.WriteDataLines(part.Body);
     return;
   }
   TVqMemoryStream source(std::move(bytes));
   std::vector<std::string> lines = SameTextAscii(transfer, "base64")
                                        ? TVqMessageEncoderMIME().EncodeLines(source)
                                        : TVqMessageEncoderQuotedPrintable().EncodeLines(source);
-  Output().WriteDataLines(lines, false);
+  output_.WriteDataLines(lines);
 }
 
-void TVqMessageClient::WriteAttachmentPart(const TVqMessage& message, TVqAttachment& part) {
+void TVqMessageWriter::WriteAttachmentPart(const TVqMessage& message, TVqAttachment& part) {
   if (part.ContentTransfer().empty()) part.SetContentTransfer("base64");
   if (part.ContentDisposition().empty()) part.SetContentDisposition("attachment");
   if (part.ContentType().empty()) {
@@ -221,16 +215,14 @@ void TVqMessageClient::WriteAttachmentPart(const TVqMessage& message, TVqAttachm
   TVqStream& content = part.OpenContent();
   {
     TScopeGuard closeContent([&part] { part.CloseContent(); });
-    TVqTCPStream output(Output(), kAttachmentBatchBytes);
     TVqMessageEncoderMIME encoder;
     encoder.SetFilename(part.FileName);
-    encoder.Encode(content, output);
-    output.Close();
+    output_.WriteInPortions(kAttachmentBatchBytes, [&](TVqStream& output) { encoder.Encode(content, output); });
   }
-  Output().WriteLine("");
+  output_.WriteLine("");
 }
 
-void TVqMessageClient::WritePartHeader(const TVqMessage& message, TVqMessagePart& part, bool withTransfer) {
+void TVqMessageWriter::WritePartHeader(const TVqMessage& message, TVqMessagePart& part, bool withTransfer) {
   std::string fileName = part.FileName.substr(part.FileName.rfind('/') + 1);
   std::string name = EscapeQuotedValue(EncodeHeaderWords(
       HeaderSafeFileName(fileName), "", message.HeaderEncoding.letter, message.HeaderEncoding.charset));
@@ -238,22 +230,22 @@ void TVqMessageClient::WritePartHeader(const TVqMessage& message, TVqMessagePart
   if (!part.CharSet.empty()) contentType += "; charset=\"" + part.CharSet + "\"";
   std::string disposition = "Content-Disposition: " + part.ContentDisposition();
   if (name.empty()) {
-    Output().WriteLine(contentType);
+    output_.WriteLine(contentType);
   } else {
-    Output().WriteLine(contentType + ";");
-    Output().WriteLine("\tname=\"" + name + "\"");
+    output_.WriteLine(contentType + ";");
+    output_.WriteLine("\tname=\"" + name + "\"");
   }
-  if (withTransfer) Output().WriteLine("Content-Transfer-Encoding: " + part.ContentTransfer());
+  if (withTransfer) output_.WriteLine("Content-Transfer-Encoding: " + part.ContentTransfer());
   if (name.empty()) {
-    Output().WriteLine(disposition);
+    output_.WriteLine(disposition);
   } else {
-    Output().WriteLine(disposition + ";");
-    Output().WriteLine("\tfilename=\"" + name + "\"");
+    output_.WriteLine(disposition + ";");
+    output_.WriteLine("\tfilename=\"" + name + "\"");
   }
-  if (std::string id = part.ContentID(); !id.empty()) Output().WriteLine("Content-ID: " + id);
+  if (std::string id = part.ContentID(); !id.empty()) output_.WriteLine("Content-ID: " + id);
   if (std::string description = part.ContentDescription(); !description.empty()) {
-    Output().WriteLine("Content-Description: " + description);
+    output_.WriteLine("Content-Description: " + description);
   }
-  for (const std::string& line : part.ExtraHeaders.Lines()) Output().WriteLine(line);
-  Output().WriteLine("");
+  for (const std::string& line : part.ExtraHeaders.Lines()) output_.WriteLine(line);
+  output_.WriteLine("");
 }

@@ -1,28 +1,26 @@
 #pragma once
 // The message writer: a message as header lines, then the body with its MIME parts,
-// boundaries and transfer encodings, through the attached I/O handler's line output.
-// The SMTP client derives from it; a file copy is written by a private one over a stream.
+// boundaries and transfer encodings, into an output. The SMTP client gives it its
+// connection; a file copy gives it a stream.
 #include <cstdint>
 
+#include "message/MessageOutput.h"
 #include "message/VqMessage.h"
-#include "smtp/connection/VqExplicitTLSClient.h"
 
-class TVqMessageClient : public TVqExplicitTLSClient {
+class TVqMessageWriter {
  public:
-  // The whole message (or its header alone) inside one write work phase; the final
-  // "." is the caller's.
-  void WriteMessage(TVqMessage& message, bool headersOnly = false);
-
- protected:
-  // Attachment data leaves in batches of this size, one progress step each; other bulk
-  // writes use it too, so that their progress steps match.
+  // Attachment data leaves in portions of this size, one progress step each; the SMTP
+  // client sends the body in portions of this size too, so that their progress steps match.
   static constexpr int32_t kAttachmentBatchBytes = 8192;
 
-  void WriteHeader(TVqMessage& message);
-  void WriteBody(TVqMessage& message);
+  explicit TVqMessageWriter(TVqMessageOutput& output) : output_(output) {}
+
+  // The whole message (or its header alone) inside one work phase; the final "." is the caller's.
+  void WriteMessage(TVqMessage& message, bool headersOnly = false);
 
  private:
-  TVqIOHandler& Output() const;
+  void WriteHeader(TVqMessage& message);
+  void WriteBody(TVqMessage& message);
   void WriteMIMEBody(TVqMessage& message);
   void WritePlainBody(TVqMessage& message);
   void WritePart(TVqMessage& message, size_t index, std::string& boundary);
@@ -31,4 +29,6 @@ class TVqMessageClient : public TVqExplicitTLSClient {
   // The Content-Type and Content-Disposition lines (with name and filename when named),
   // the Content-ID, Content-Description and extra lines, and the empty line.
   void WritePartHeader(const TVqMessage& message, TVqMessagePart& part, bool withTransfer);
+
+  TVqMessageOutput& output_;
 };
