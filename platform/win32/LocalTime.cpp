@@ -29,6 +29,15 @@ int DayOfYear(const SYSTEMTIME& time) {
   return static_cast<int>((TicksOf(midnight) - TicksOf(newYear)) / (kTicksPerSecond * 86400));
 }
 
+// By the time zone's rules of that year (daylight saving time has moved over the years).
+bool LocalOf(const SYSTEMTIME& utc, SYSTEMTIME& local) {
+  DYNAMIC_TIME_ZONE_INFORMATION zone{};
+  TIME_ZONE_INFORMATION ofYear{};
+  const bool knowsYear = ::GetDynamicTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID &&
+                         ::GetTimeZoneInformationForYear(utc.wYear, &zone, &ofYear);
+  return ::SystemTimeToTzSpecificLocalTime(knowsYear ? &ofYear : nullptr, &utc, &local) != 0;
+}
+
 SYSTEMTIME SystemTimeOf(const std::tm& time) {
   SYSTEMTIME system{};
   system.wYear = static_cast<WORD>(time.tm_year + 1900);
@@ -69,9 +78,7 @@ std::optional<TLocalTime> LocalTimeAt(std::time_t when) {
   const FILETIME file{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
   SYSTEMTIME utc{};
   SYSTEMTIME local{};
-  if (!::FileTimeToSystemTime(&file, &utc) || !::SystemTimeToTzSpecificLocalTimeEx(nullptr, &utc, &local)) {
-    return std::nullopt;
-  }
+  if (!::FileTimeToSystemTime(&file, &utc) || !LocalOf(utc, local)) return std::nullopt;
   TLocalTime result;
   result.fields.tm_year = local.wYear - 1900;
   result.fields.tm_mon = local.wMonth - 1;
