@@ -13,6 +13,8 @@ set -euo pipefail
 cache_root="${VELQUINT_MINGW_CACHE:-/var/cache/velquint-mingw}"
 jobs="${VELQUINT_BUILD_JOBS:-2}"
 cross_prefix=x86_64-w64-mingw32-
+# Raised whenever the way of building changes, so that no older build is reused.
+recipe=r2
 
 say() { echo "build-openssl-mingw: $*" >&2; }
 
@@ -21,7 +23,7 @@ usable_prefix() { [[ -f "$1/.complete" && -f "$1/lib/libssl.a" && -f "$1/lib/lib
 
 newest_cached() {
   local dir
-  for dir in $(ls -d "$cache_root"/openssl-* 2>/dev/null | sort -rV); do
+  for dir in $(ls -d "$cache_root"/openssl-*-"$recipe" 2>/dev/null | sort -rV); do
     if usable_prefix "$dir"; then
       echo "$dir"
       return 0
@@ -35,7 +37,7 @@ exec 9>"$cache_root/.openssl.lock"
 flock 9 # one build at a time; a second caller waits and then finds the cache filled
 
 if [[ -n "${VELQUINT_OPENSSL_VERSION:-}" ]]; then
-  prefix="$cache_root/openssl-$VELQUINT_OPENSSL_VERSION"
+  prefix="$cache_root/openssl-$VELQUINT_OPENSSL_VERSION-$recipe"
   if usable_prefix "$prefix"; then
     echo "$prefix"
     exit 0
@@ -75,14 +77,14 @@ else
 fi
 
 for version in $versions; do
-  prefix="$cache_root/openssl-$version"
+  prefix="$cache_root/openssl-$version-$recipe"
   if usable_prefix "$prefix"; then
     say "using the cached build of $version"
     echo "$prefix"
     exit 0
   fi
   say "fetching the source of openssl $version"
-  if (cd "$work" && apt-get "${apt_opts[@]}" -qq source "openssl=$version" >&2); then
+  if (cd "$work" && apt-get "${apt_opts[@]}" -qq source "openssl=$version" >"$work/fetch.log" 2>&1); then
     break
   fi
   say "the source of $version cannot be fetched; trying an earlier one"
@@ -101,18 +103,24 @@ fi
 
 src="$(find "$work" -maxdepth 1 -type d -name 'openssl-*' | head -n1)"
 say "building $version for mingw64 in $src (jobs: $jobs)"
+# The folders compiled in are read on the user's machine: each must be one that only an
+# administrator can write to. Configure, running on Linux, does not take "C:/..." for an
+# absolute path and would put the build machine's prefix in front ("/var/..." on Windows is a
+# folder in the drive's root that any user may create), so make is given them directly.
+windows_ssl="C:/Program Files/Common Files/SSL"
 (
   cd "$src"
-  # Static libraries only: no shared libraries, no loadable provider modules, no tests. The
-  # configuration folder compiled in is read on the user's machine: it must be one that only an
-  # administrator can write to, never a path of this build machine (on Windows "/var/..." is a
-  # folder in the drive's root that any user may create).
+  # Static libraries only: no shared libraries, no loadable provider modules, no tests.
   nice ./Configure mingw64 --cross-compile-prefix="$cross_prefix" --prefix="$prefix" --libdir=lib \
-    --openssldir="C:/Program Files/Common Files/SSL" \
     no-shared no-module no-tests no-engine no-dso >&2
-  nice make -j"$jobs" build_libs >&2
+  nice make -j"$jobs" OPENSSLDIR="$windows_ssl" ENGINESDIR="$windows_ssl/engines-3" \
+    MODULESDIR="$windows_ssl/ossl-modules" build_libs >&2
   nice make install_dev DESTDIR="$work/stage" >&2
 )
+if strings "$src/libcrypto.a" | grep -q "$cache_root"; then
+  say "the libraries name a folder of this machine; not cached."
+  exit 1
+fi
 echo "$version" >"$work/stage$prefix/.complete"
 rm -rf "$prefix"
 mv "$work/stage$prefix" "$prefix"
