@@ -12,7 +12,10 @@ set(CMAKE_AR ${VQ_MINGW_TRIPLE}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${VQ_MINGW_TRIPLE}-ranlib CACHE FILEPATH "")
 
 # Libraries and headers of the target only; programs (code generators, scripts) of the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${VQ_MINGW_TRIPLE})
+# VQ_MINGW_PREFIXES: more folders with Windows libraries (include/, lib/), e.g. the OpenSSL build
+# of scripts/build-openssl-mingw.sh.
+set(CMAKE_FIND_ROOT_PATH /usr/${VQ_MINGW_TRIPLE} ${VQ_MINGW_PREFIXES})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VQ_MINGW_PREFIXES)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

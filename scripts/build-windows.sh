@@ -55,7 +55,7 @@ say "configuring velquint for Windows in $build"
 # dpkg-buildflags hardens ELF programs (RELRO, BIND_NOW, fortify with glibc); a PE program
 # gets ASLR, high-entropy ASLR and DEP from MinGW's linker defaults instead.
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DOPENSSL_ROOT_DIR="$openssl" -DOPENSSL_USE_STATIC_LIBS=ON \
+  -DVQ_MINGW_PREFIXES="$openssl" -DOPENSSL_USE_STATIC_LIBS=ON \
   -DVQ_BUILD_TESTS=OFF -DVQ_BUILD_GUI=OFF -DVQ_HARDENING=OFF
 nice cmake --build "$build" -j"$jobs" --target velquint
 say "built $build/app/velquint.exe"
