@@ -1,0 +1,8 @@
+#include <windows.h>
+
+#include "platform/CommandLine.h"
+#include "platform/win32/WideText.h"
+
+std::vector<std::string> ProgramParameters(int /*argc*/, char** /*argv*/) {
+  return ParametersOfCommandLine(Narrow(::GetCommandLineW()));
+}

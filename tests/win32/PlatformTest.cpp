@@ -1,0 +1,203 @@
+// The Windows OS layer against the real system (Windows or Wine): UTF-8 paths with umlauts,
+// replacing a file, file identity, code pages, the command line and child programs. Prints
+// "N passed, N failed" and ends with 1 when a check failed.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/CharsetConverter.h"
+#include "platform/ChildProcess.h"
+#include "platform/CommandLine.h"
+#include "platform/FileHandle.h"
+#include "platform/FileReplace.h"
+#include "platform/FileUtils.h"
+#include "platform/HostName.h"
+#include "platform/LocalTime.h"
+#include "platform/SystemPaths.h"
+#include "platform/TempFile.h"
+#include "platform/win32/WideText.h"
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void Check(bool ok, const std::string& what) {
+  ++(ok ? passed : failed);
+  if (!ok) std::printf("FAILED: %s\n", what.c_str());
+}
+
+void CheckEqual(const std::string& actual, const std::string& expected, const std::string& what) {
+  Check(actual == expected, what + ": got \"" + actual + "\", expected \"" + expected + "\"");
+}
+
+std::string ReadWhole(const std::string& path) {
+  TFileHandle file;
+  if (file.OpenForReading(path) != 0) return "<cannot open>";
+  std::string text;
+  char buffer[256];
+  for (TFileTransfer got; (got = file.Read(buffer, sizeof buffer)).bytes > 0;) text.append(buffer, got.bytes);
+  return text;
+}
+
+void WriteWhole(const std::string& path, const std::string& text) {
+  TFileHandle file;
+  Check(file.Create(path, 0600) == 0 && file.Write(text.data(), text.size()).bytes == text.size(), "write " + path);
+}
+
+std::string TestFolder() {
+  const std::string temp = MakeTempFileName();
+  RemoveTempFile(temp);
+  return temp + "-Grüße Übergröße";
+}
+
+void FilesWithUmlauts(const std::string& folder) {
+  MakeDirectories(folder + "\\Unterordner äöü");
+  Check(IsDirectory(folder + "\\Unterordner äöü"), "nested folder with umlauts is made");
+  const std::string ini = folder + "\\Velquint.ini";
+  WriteWhole(ini, "[Konto]\r\nalt\r\n");
+  Check(FileExists(ini) && !FileExists(folder), "FileExists: the file, not the folder");
+  Check(FileSizeOf(ini) == 14, "FileSizeOf");
+  CheckEqual(ParentDirectory(ini), folder, "ParentDirectory");
+  CheckEqual(ParentDirectory("C:\\Velquint.ini"), "C:\\", "ParentDirectory of a file in the root");
+
+  std::string temp;
+  Check(WriteFlushedFileBeside(ini, "[Konto]\r\nneu\r\n", 0600, temp) == 0, "write the new file beside");
+  Check(temp.size() == ini.size() + 7 && temp.compare(0, ini.size() + 1, ini + ".") == 0, "temp name: target.XXXXXX");
+  Check(RenameFileOver(temp, ini) == 0, "rename over the existing file");
+  CheckEqual(ReadWhole(ini), "[Konto]\r\nneu\r\n", "replaced content");
+  Check(!FileExists(temp), "no temporary file left");
+  Check(MayCreateFilesIn(folder), "MayCreateFilesIn the own folder");
+  Check(!MayCreateFilesIn(folder + "\\fehlt"), "MayCreateFilesIn a missing folder");
+
+  const std::string log = folder + "\\Logfile.log";
+  WriteWhole(log, "x");
+  Check(IsSameFile(ini, folder + "/Unterordner äöü/../VELQUINT.INI"), "IsSameFile: one file by two spellings");
+  Check(!IsSameFile(ini, log), "IsSameFile: two files on one drive differ");
+
+  TFileHandle handle;
+  Check(handle.OpenForReading(folder + "\\fehlt.txt") == ENOENT, "a missing file gives ENOENT");
+  Check(handle.OpenForReading(folder) == EISDIR, "a folder gives EISDIR");
+  Check(handle.OpenRegular("NUL").kind == TFileKind::Device, "OpenRegular does not open a device");
+
+  RemoveFile(ini);
+  RemoveFile(log);
+  ::RemoveDirectoryW(Widen(folder + "\\Unterordner äöü").c_str());
+  Check(::RemoveDirectoryW(Widen(folder).c_str()) != 0, "nothing else is left in the folder");
+}
+
+std::string Convert(const char* to, const char* from, std::string input, TConversionStop* stop = nullptr) {
+  std::optional<TCharsetConverter> converter = TCharsetConverter::Open(to, from);
+  if (!converter) return "<no converter>";
+  std::string_view rest = input;
+  std::string out;
+  TConversionStop result = converter->Convert(rest, out);
+  if (stop != nullptr) *stop = result;
+  converter->Finish(out);
+  return out;
+}
+
+void CodePages() {
+  CheckEqual(Convert("WINDOWS-1252", "UTF-8", "Grüße €"),
+             "Gr\xFC\xDF"
+             "e \x80",
+             "UTF-8 to windows-1252");
+  CheckEqual(Convert("UTF-8", "CP1252",
+                     "Gr\xFC\xDF"
+                     "e \x80"),
+             "Grüße €", "windows-1252 to UTF-8");
+  CheckEqual(Convert("UTF-8", "KOI8-R", "\xF0\xD2"), "Пр", "KOI8-R to UTF-8");
+  CheckEqual(Convert("UTF-16LE", "UTF-8", "aä"), std::string("a\0\xE4\0", 4), "UTF-8 to UTF-16LE");
+  CheckEqual(Convert("CP932", "UTF-8", "日本"), "\x93\xFA\x96\x7B", "UTF-8 to Shift_JIS");
+  CheckEqual(Convert("UTF-8", "CP932", "\x93\xFA\x96\x7B"), "日本", "Shift_JIS to UTF-8");
+
+  TConversionStop stop = TConversionStop::Done;
+  CheckEqual(Convert("ISO-8859-1", "UTF-8", "a€b", &stop), "a", "stops before the euro sign in ISO-8859-1");
+  Check(stop == TConversionStop::Unconvertible, "the euro sign is unconvertible in ISO-8859-1");
+  CheckEqual(Convert("UTF-8", "CP932", "a\x93", &stop), "a", "Shift_JIS cut inside a character");
+  Check(stop == TConversionStop::Incomplete, "a lead byte at the end is incomplete");
+  Check(!TCharsetConverter::Open("x-unknown", "UTF-8") && !TCharsetConverter::Open("UTF-8//IGNORE", "UTF-8") &&
+            !TCharsetConverter::Open("", "UTF-8"),
+        "unknown and optioned names open nothing");
+}
+
+// The child side: the parameters as this process split its own command line.
+int EchoParameters() {
+  ::_setmode(::_fileno(stdout), _O_BINARY);  // "\n", not "\r\n"
+  for (const std::string& parameter : ProgramParameters(0, nullptr)) std::printf("[%s]\n", parameter.c_str());
+  return 0;
+}
+
+std::string RunAndCollect(const std::vector<std::string>& argv, TChildExit& end) {
+  TChildProcess child;
+  std::string output;
+  if (child.Start(argv) != TChildStart::Started) return "<not started>";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (TChildWait wait; !(wait = child.Wait(deadline, output)).ended && !wait.timedOut;) {
+  }
+  end = child.EndAndReap();
+  while (child.ReadAvailable(output)) {
+  }
+  return output;
+}
+
+void ChildPrograms() {
+  const std::string self = ProgramFilePath();
+  TChildExit end;
+  const std::string output =
+      RunAndCollect({self, "--echo-parameters", "/S:Grüße mit Blanks", "/A:Konto", "C:\\Ordner mit Blank\\x.txt"}, end);
+  CheckEqual(output, "[--echo-parameters]\n[/S:Grüße mit Blanks]\n[/A:Konto]\n[C:\\Ordner mit Blank\\x.txt]\n",
+             "parameters through CreateProcessW and GetCommandLineW");
+  Check(end.code == 0 && end.signal == 0, "the child ended with 0");
+
+  RunAndCollect({"velquint-kein-solches-programm"}, end);
+  Check(end.code == 127, "a program that is not there ends with 127");
+
+  TChildProcess sleeper;
+  Check(sleeper.Start({self, "--sleep"}) == TChildStart::Started, "start the sleeper");
+  std::string ignored;
+  const TChildWait wait = sleeper.Wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(300), ignored);
+  Check(wait.timedOut && !wait.ended, "the deadline passes while the program runs");
+  const TChildExit killed = sleeper.EndAndReap();
+  Check(killed.signal != 0, "a program still running is killed");
+}
+
+void Clock() {
+  const std::optional<TLocalTime> now = LocalTimeAt(1734167107);  // 2024-12-14 09:05:07 UTC
+  Check(now.has_value() && now->fields.tm_year == 124 && now->fields.tm_mon == 11, "LocalTimeAt");
+  std::tm time{};
+  time.tm_year = 124;
+  time.tm_mon = 11;
+  time.tm_mday = 14;
+  time.tm_hour = 9;
+  time.tm_min = 5;
+  time.tm_sec = 7;
+  CheckEqual(RegionalDateText(time, TDateParts::ShortDateLongTime, TDateRegion::Neutral), "12/14/24 09:05:07",
+             "neutral date and time");
+  Check(!RegionalDateText(time, TDateParts::ShortDate, TDateRegion::User).empty(), "user's short date");
+  Check(!LocalHostName().empty(), "LocalHostName");
+}
+
+}  // namespace
+
+int main() {
+  const std::vector<std::string> parameters = ProgramParameters(0, nullptr);
+  if (!parameters.empty() && parameters[0] == "--echo-parameters") return EchoParameters();
+  if (!parameters.empty() && parameters[0] == "--sleep") {
+    ::Sleep(120'000);
+    return 0;
+  }
+  const std::string folder = TestFolder();
+  FilesWithUmlauts(folder);
+  CodePages();
+  ChildPrograms();
+  Clock();
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}
