@@ -40,7 +40,7 @@ std::string NotLoadable(const std::string& path, const std::string& loaderError)
 
 }  // namespace
 
-std::unique_ptr<TFrontEnd> LoadGuiFrontEnd(int* argc, char** argv) {
+std::unique_ptr<TFrontEnd> LoadGuiFrontEnd(int* argc, char** argv, TRunContext& run) {
   windowModuleProblem.clear();
   if (!DisplayReachable()) return nullptr;
   const std::vector<std::string> candidates = ModuleCandidates();
@@ -63,7 +63,7 @@ std::unique_ptr<TFrontEnd> LoadGuiFrontEnd(int* argc, char** argv) {
     return nullptr;
   }
   auto factory = reinterpret_cast<TFrontEndFactory>(loaded.address);
-  return std::unique_ptr<TFrontEnd>(factory(argc, argv));
+  return std::unique_ptr<TFrontEnd>(factory(argc, argv, &run));
 }
 
 const std::string& WindowModuleProblem() { return windowModuleProblem; }

@@ -8,7 +8,8 @@
 // WAYLAND_DISPLAY) and the module loads; otherwise nothing. The module is looked for beside
 // the executable (a build tree or a portable folder) and then in the installed layout,
 // lib/velquint/ next to the executable's bin/, so any installation prefix works.
-std::unique_ptr<TFrontEnd> LoadGuiFrontEnd(int* argc, char** argv);
+// The windows work on the run context, which must outlive the front end.
+std::unique_ptr<TFrontEnd> LoadGuiFrontEnd(int* argc, char** argv, TRunContext& run);
 
 // Why the windows are missing although a display answered: the module files looked for
 // and the loader's error, in German. Empty when the windows loaded or there is no display.

@@ -6,7 +6,6 @@
 #include "app/Usage.h"
 #include "platform/Console.h"
 #include "platform/PrintableText.h"
-#include "run/RunState.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ void WriteBox(const std::string& message) {
 }  // namespace
 
 void THeadlessFrontEnd::ShowMessageBox(const std::string& text, const std::string&) {
-  if (RunFlags.silent) return;
+  if (flags_.silent) return;
   EndSendRun();
   WriteBox(text);
 }
@@ -36,7 +35,7 @@ int THeadlessFrontEnd::AskQuestion(const std::string& text, const std::string& c
 }
 
 void THeadlessFrontEnd::ShowProgress(const std::string& text, int) {
-  if (RunFlags.silent || !StandardErrorIsTerminal()) return;
+  if (flags_.silent || !StandardErrorIsTerminal()) return;
   std::fprintf(stderr, "\r%s\x1b[K", EscapeControls(text, TLineBreaks::ToBlanks).c_str());
   std::fflush(stderr);
   progressLineOpen_ = true;

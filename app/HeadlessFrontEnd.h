@@ -6,6 +6,9 @@
 
 class THeadlessFrontEnd final : public TFrontEnd {
  public:
+  // The flags tell whether the run is silent; they must outlive the front end.
+  explicit THeadlessFrontEnd(const TRunFlags& flags) : flags_(flags) {}
+
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
   int AskQuestion(const std::string& text, const std::string& caption, int style) override;
   void ProcessMessages() override {}
@@ -25,5 +28,6 @@ class THeadlessFrontEnd final : public TFrontEnd {
   bool HasWindows() const override { return false; }
 
  private:
+  const TRunFlags& flags_;
   bool progressLineOpen_ = false;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "run/RunState.h"
 #include "send/RateLimiter.h"
 #include "send/RetryPolicy.h"
 #include "send/SendLog.h"
@@ -54,16 +53,17 @@ bool KeptConnectionEnded(const TVqMailOutcome& outcome) {
 
 class TBulkRun {
  public:
-  TBulkRun(TVqSMTPBulk& smtp, TVqMessage& message, const TDeliverySettings& settings, const TBulkMailSteps& steps,
+  TBulkRun(TVqSMTPBulk& smtp, TVqMessage& message, const TRunContext& run, const TBulkMailSteps& steps,
            TDeliveryWaiter& waiter, TFailedRecipientsReport& report)
       : smtp_(smtp),
         message_(message),
-        settings_(settings),
+        run_(run),
+        settings_(run.delivery),
         steps_(steps),
         waiter_(waiter),
         report_(report),
-        limiter_(settings.mailsPerMinute),
-        retry_(settings.retryCount, settings.retryPauseSeconds) {}
+        limiter_(settings_.mailsPerMinute),
+        retry_(settings_.retryCount, settings_.retryPauseSeconds) {}
 
   // One address; false when it did not get the mail. Never raises.
   bool Send(const std::string& address, const std::string* nextAddress);
@@ -83,6 +83,7 @@ class TBulkRun {
 
   TVqSMTPBulk& smtp_;
   TVqMessage& message_;
+  const TRunContext& run_;
   const TDeliverySettings& settings_;
   const TBulkMailSteps& steps_;
   TDeliveryWaiter& waiter_;
@@ -135,7 +136,7 @@ TVqMailOutcome TBulkRun::Attempt(const TVqEnvelope& envelope, const TVqEnvelope*
     return outcome;
   }
   ++mailsOnConnection_;
-  const uint64_t size = mailSize > 0 ? static_cast<uint64_t>(mailSize) : 0;
+  const uint64_t size = run_.mailSize > 0 ? static_cast<uint64_t>(run_.mailSize) : 0;
   outcome = smtp_.SendMail(message_, envelope, size, next);
   if (outcome.result != TVqMailResult::Sent && smtp_.CommandsPending()) {
     // The next mail's commands are on their way, but this mail goes first again.
@@ -218,31 +219,30 @@ bool TBulkRun::Deliver(const std::string& address, const std::string* nextAddres
 
 }  // namespace
 
-bool RunBulkSend(TVqSMTPBulk& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
-                 const TDeliverySettings& settings, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
-                 TFailedRecipientsReport& report) {
-  smtp.AllowPipelining = settings.pipelining;
+bool RunBulkSend(TVqSMTPBulk& smtp, TVqMessage& message, const std::vector<std::string>& recipients, TRunContext& run,
+                 const TBulkMailSteps& steps, TDeliveryWaiter& waiter, TFailedRecipientsReport& report) {
+  smtp.AllowPipelining = run.delivery.pipelining;
   smtp.OnPipelinedReply = [](const std::string& command, const std::string& reply) {
     LogLine("    SMTP.Pipelining : " + command + " : " + reply);
   };
-  TBulkRun run(smtp, message, settings, steps, waiter, report);
+  TBulkRun bulk(smtp, message, run, steps, waiter, report);
   bool allSent = true;
   for (size_t i = 0; i < recipients.size(); ++i) {
     const std::string& address = recipients[i];
     LogLine(" DoSending (Start OneMailPerReceipt: " + address + ")");
-    RunFlags.transferFinished = false;
+    run.flags.transferFinished = false;
     bool sent = false;
     if (waiter.Cancelled()) {
       report.Failed(address);
     } else {
-      sent = run.Send(address, i + 1 < recipients.size() ? &recipients[i + 1] : nullptr);
+      sent = bulk.Send(address, i + 1 < recipients.size() ? &recipients[i + 1] : nullptr);
     }
     if (!sent) steps.notSent();
     allSent = allSent && sent;
     LogLine("  Ende SendMail");
     LogLine(" DoSending (Ende OneMailPerReceipt: " + address + ")");
   }
-  run.Close();
+  bulk.Close();
   smtp.OnPipelinedReply = nullptr;
   return allSent;
 }

@@ -9,6 +9,7 @@
 #include "send/DeliverySettings.h"
 #include "send/DeliveryWaiter.h"
 #include "send/FailedRecipientsReport.h"
+#include "send/RunContext.h"
 #include "smtp/VqSMTPPipeline.h"
 
 // The steps of a single mail that the send run supplies.
@@ -25,7 +26,7 @@ struct TBulkMailSteps {
   std::function<void()> notSent;
 };
 
-// Sends one mail per address; the tally is left in report. True when every mail went out.
-bool RunBulkSend(TVqSMTPBulk& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
-                 const TDeliverySettings& settings, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
-                 TFailedRecipientsReport& report);
+// Sends one mail per address under run.delivery; the tally is left in report. True when
+// every mail went out.
+bool RunBulkSend(TVqSMTPBulk& smtp, TVqMessage& message, const std::vector<std::string>& recipients, TRunContext& run,
+                 const TBulkMailSteps& steps, TDeliveryWaiter& waiter, TFailedRecipientsReport& report);
