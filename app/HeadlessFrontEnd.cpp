@@ -48,6 +48,11 @@ void THeadlessFrontEnd::EndSendRun() {
 }
 
 int THeadlessFrontEnd::RunMessageLoop() {
+  // A display answered but the windows could not be loaded: say which file and why.
+  if (!windowsMissing_.empty()) {
+    ShowMessageBox(windowsMissing_, "Velquint - Fehler");
+    return 1;
+  }
   WriteBox("Für den Fensterbetrieb wird eine grafische Oberfläche benötigt (" + DisplayProblem() +
            "). Ohne Oberfläche arbeitet Velquint nur im Stapelbetrieb.\r" + UsageLine() +
            "\rKonten einrichten ohne Fenster: velquint --help");

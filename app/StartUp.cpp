@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "accounts/AccountStore.h"
-#include "app/GuiModule.h"
 #include "app/OAuthLogin.h"
 #include "app/ParameterLine.h"
 #include "app/Parameters.h"
@@ -55,19 +54,9 @@ class TAccountsLoadedLink {
   TAccountStore& store_;
 };
 
-// The main window until it is closed; the exit code.
-int WindowMode(TFrontEnd& frontEnd) {
-  // A display answered but the windows could not be loaded: say which file and why.
-  if (!WindowModuleProblem().empty()) {
-    ShowMessageBox(WindowModuleProblem(), "Velquint - Fehler");
-    return 1;
-  }
-  return frontEnd.RunMessageLoop();
-}
-
 int RunModes(TFrontEnd& frontEnd, TRunContext& run, const std::vector<std::string>& parameters) {
   // Without windows a run without parameters can only say so: it reads and creates no file.
-  if (parameters.empty() && !frontEnd.HasWindows()) return WindowMode(frontEnd);
+  if (parameters.empty() && !frontEnd.HasWindows()) return frontEnd.RunMessageLoop();
   FormCreate(run);
   frontEnd.CreateWindows();
   LoadAccounts(run.store);
@@ -78,7 +67,7 @@ int RunModes(TFrontEnd& frontEnd, TRunContext& run, const std::vector<std::strin
     DoSending(run);
     return run.flags.sentOk ? 0 : 1;
   }
-  return WindowMode(frontEnd);
+  return frontEnd.RunMessageLoop();
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ int main(int argc, char** argv) {
   if (const std::optional<int> code = RunTerminalCommand(ParametersOf(argc, argv))) return *code;
   // The one run context of the process; declared before the front end, which works on it.
   TRunContext run;
-  std::unique_ptr<TFrontEnd> frontEnd = LoadGuiFrontEnd(&argc, argv, run);
-  if (!frontEnd) frontEnd = std::make_unique<THeadlessFrontEnd>(run.flags);
+  TLoadedWindows windows = LoadGuiFrontEnd(&argc, argv, run);
+  std::unique_ptr<TFrontEnd> frontEnd = std::move(windows.frontEnd);
+  if (!frontEnd) frontEnd = std::make_unique<THeadlessFrontEnd>(run.flags, windows.problem);
   SetUI(frontEnd.get());
   // Taken after the window toolkit has removed the options that were its own.
   return ProcessEntry(*frontEnd, run, ParametersOf(argc, argv));

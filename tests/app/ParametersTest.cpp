@@ -122,6 +122,8 @@ TEST_F(ParametersTest, KeysFromTheCommandLineAndFromAParameterFile) {
        {{"to.txt", "\"Müller, Max\" <m@x.test> (Chef)\nTeam: a@x.test, b@x.test;\n"}},
        {"/T:to.txt"}, false, {},
        [this] { EXPECT_EQ(run.request.mailTo, "\"Müller, Max\" <m@x.test> (Chef);Team: a@x.test, b@x.test;"); }},
+      {"a parameter file named with blanks around it, as every other key", {kMail, kTo, {"p.txt", "/A:home\n/S:x\n/M:mail.txt\n/T:to.txt\n"}},
+       {" /P:p.txt "}, true, {}, [this] { EXPECT_EQ(run.request.accountIndex, 1); }},
       {"a parameter file written on Windows", {{"p.txt", "/S:Gr\xFC\xDF" "e\r\n"}}, {"/P:p.txt"}, false, {},
        [this] { EXPECT_EQ(run.request.subject, "Grüße"); }},
   };
