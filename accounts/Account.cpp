@@ -1,3 +1,10 @@
 #include "accounts/Account.h"
 
-std::vector<TMailAccount> AccountTable;
+#include "platform/AsciiText.h"
+
+int AccountIndexOf(const TAccountTable& accounts, const std::string& name) {
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    if (SameTextAscii(accounts[i].Accountname, name)) return static_cast<int>(i);
+  }
+  return -1;
+}

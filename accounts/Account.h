@@ -1,5 +1,5 @@
 #pragma once
-// One SMTP account and the table of all accounts, in the order of the INI file's sections.
+// One SMTP account and the table of all accounts.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,5 +36,8 @@ struct TMailAccount {
   std::string loadedSection;
 };
 
-extern std::vector<TMailAccount> AccountTable;
-inline int AccountCount() { return static_cast<int>(AccountTable.size()); }
+// The accounts of a run, in the order of the INI file's sections.
+using TAccountTable = std::vector<TMailAccount>;
+// The index of the first account whose name equals the name (letter case ignored); -1 when
+// there is none.
+int AccountIndexOf(const TAccountTable& accounts, const std::string& name);

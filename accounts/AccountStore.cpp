@@ -7,11 +7,8 @@
 #include "accounts/StoredPassword.h"
 #include "platform/AsciiText.h"
 #include "platform/IniProfile.h"
-#include "platform/ProgramPaths.h"
 
 namespace {
-
-std::function<void()> accountsLoadedHandler;
 
 constexpr const char* kPasswordInKeyringKey = "PasswordInKeyring";
 
@@ -142,23 +139,23 @@ void WriteAccount(TIniFile& ini, const TMailAccount& account, TKeyringOnDemand& 
 }
 
 // The sections the records now write to, in upper case.
-std::set<std::string> TargetSections() {
+std::set<std::string> TargetSections(const TAccountTable& accounts) {
   std::set<std::string> sections;
-  for (const TMailAccount& account : AccountTable) sections.insert(SectionOf(account));
+  for (const TMailAccount& account : accounts) sections.insert(SectionOf(account));
   return sections;
 }
 
-void NotifyLoaded() {
-  if (accountsLoadedHandler) accountsLoadedHandler();
+void NotifyLoaded(const TAccountStore& store) {
+  if (store.loaded) store.loaded();
 }
 
-void ReadAccounts(const TIniSnapshot& ini) {
-  AccountTable.clear();
+void ReadAccounts(TAccountStore& store, const TIniSnapshot& ini) {
+  store.accounts.clear();
   TKeyringOnDemand keyring;
   for (const std::string& section : ini.SectionNames()) {
-    if (IsAccountSection(section)) AccountTable.push_back(ReadAccount(ini, section, keyring));
+    if (IsAccountSection(section)) store.accounts.push_back(ReadAccount(ini, section, keyring));
   }
-  NotifyLoaded();
+  NotifyLoaded(store);
 }
 
 }  // namespace
@@ -178,16 +175,16 @@ TVqSMTPAuthenticationType ParseAuthenticationType(const std::string& value) {
   return satNone;
 }
 
-void SaveAccounts() {
+void SaveAccounts(TAccountStore& store) {
   TKeyringOnDemand keyring;
   // The whole list in one replacement of the file: replacing it for every value made saving
   // a long list take minutes, and an interruption could leave half a list.
-  EditIniFile(IniFilePath, [&](TIniFile& ini) {
-    for (const TMailAccount& account : AccountTable) WriteAccount(ini, account, keyring);
+  EditIniFile(store.iniPath, [&](TIniFile& ini) {
+    for (const TMailAccount& account : store.accounts) WriteAccount(ini, account, keyring);
     // Old sections go only after every record is written, and never one a record now uses
     // (two accounts may have swapped names).
-    const std::set<std::string> targets = TargetSections();
-    for (const TMailAccount& account : AccountTable) {
+    const std::set<std::string> targets = TargetSections(store.accounts);
+    for (const TMailAccount& account : store.accounts) {
       if (!account.loadedSection.empty() && !targets.contains(UpperCaseAscii(account.loadedSection))) {
         ForgetKeyringPassword(ini, account.loadedSection, keyring);
         ini.EraseSection(account.loadedSection);
@@ -195,38 +192,36 @@ void SaveAccounts() {
     }
     return true;
   });
-  for (TMailAccount& account : AccountTable) account.loadedSection = SectionOf(account);
+  for (TMailAccount& account : store.accounts) account.loadedSection = SectionOf(account);
 }
 
-void DeleteAccount(const std::string& name) {
+void DeleteAccount(const TAccountStore& store, const std::string& name) {
   const std::string section = kAccountSectionPrefix + name;
   TKeyringOnDemand keyring;
-  EditIniFile(IniFilePath, [&](TIniFile& ini) {
+  EditIniFile(store.iniPath, [&](TIniFile& ini) {
     ForgetKeyringPassword(ini, section, keyring);
     return ini.EraseSection(section);
   });
 }
 
-void LoadAccounts() {
+void LoadAccounts(TAccountStore& store) {
   // One reading of the file for the whole list: reading it for every value made a long
   // list take minutes, and could mix two states of a file changed meanwhile.
-  std::optional<TIniSnapshot> ini(std::in_place, IniFilePath);
+  std::optional<TIniSnapshot> ini(std::in_place, store.iniPath);
   std::vector<std::string> sections = ini->SectionNames();
   if (sections.empty()) {
-    AccountTable = {DefaultAccount()};
-    SaveAccounts();
-    ini.emplace(IniFilePath);
+    store.accounts = {DefaultAccount()};
+    SaveAccounts(store);
+    ini.emplace(store.iniPath);
     sections = ini->SectionNames();
     if (sections.empty()) {
       // The file cannot be written: keep the default account for this run.
-      AccountTable.front().loadedSection.clear();
-      NotifyLoaded();
+      store.accounts.front().loadedSection.clear();
+      NotifyLoaded(store);
       return;
     }
   }
-  ReadAccounts(*ini);
+  ReadAccounts(store, *ini);
 }
 
-void LoadStoredAccounts() { ReadAccounts(TIniSnapshot(IniFilePath)); }
-
-void SetAccountsLoadedHandler(std::function<void()> handler) { accountsLoadedHandler = std::move(handler); }
+void LoadStoredAccounts(TAccountStore& store) { ReadAccounts(store, TIniSnapshot(store.iniPath)); }

@@ -6,7 +6,6 @@
 #include "platform/AsciiText.h"
 #include "platform/ChildProcess.h"
 #include "platform/IniProfile.h"
-#include "platform/ProgramPaths.h"
 
 namespace {
 
@@ -115,6 +114,6 @@ std::string RunPasswordCommand(const std::string& command, int32_t limitMs) {
   return password;
 }
 
-int32_t PasswordCommandLimit(int32_t readTimeoutMs) {
-  return TextToInt(ReadIniValue(IniFilePath, "SETTINGS", "PasswordCommandTimeOut", ""), readTimeoutMs);
+int32_t PasswordCommandLimit(const std::string& iniPath, int32_t readTimeoutMs) {
+  return TextToInt(ReadIniValue(iniPath, "SETTINGS", "PasswordCommandTimeOut", ""), readTimeoutMs);
 }

@@ -23,4 +23,4 @@ std::string RunPasswordCommand(const std::string& command, int32_t limitMs);
 
 // The command's limit for this run: [SETTINGS] PasswordCommandTimeOut of the INI file when
 // set, else the read time-out, as before the key existed.
-int32_t PasswordCommandLimit(int32_t readTimeoutMs);
+int32_t PasswordCommandLimit(const std::string& iniPath, int32_t readTimeoutMs);

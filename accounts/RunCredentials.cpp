@@ -20,7 +20,7 @@ std::string TRunCredentials::Password(const TMailAccount& account) {
 }
 
 TSecretStore& TRunCredentials::Secrets() {
-  if (!secrets_) secrets_ = OpenSecretStore();
+  if (!secrets_) secrets_ = OpenSecretStore(iniPath_);
   return *secrets_;
 }
 

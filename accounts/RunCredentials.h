@@ -20,8 +20,10 @@ VQ_DECLARE_EXCEPTION(EAccountPasswordUnreachable, EVqException);
 
 class TRunCredentials {
  public:
-  // The limit of a password command (PasswordCommandLimit); 0 or less: none.
-  explicit TRunCredentials(int32_t passwordCommandLimitMs) : commandLimitMs_(passwordCommandLimitMs) {}
+  // The INI file of the token store, and the limit of a password command
+  // (PasswordCommandLimit); 0 or less: none.
+  TRunCredentials(std::string iniPath, int32_t passwordCommandLimitMs)
+      : iniPath_(std::move(iniPath)), commandLimitMs_(passwordCommandLimitMs) {}
 
   // The account's login password. Throws EPasswordCommandError or EAccountPasswordUnreachable;
   // a failure, too, is kept for the run and thrown again for the account's later mails.
@@ -33,6 +35,7 @@ class TRunCredentials {
   std::string FetchPassword(const TMailAccount& account);
   std::string KeyringPassword(const TMailAccount& account);
 
+  std::string iniPath_;
   int32_t commandLimitMs_;
   struct TOutcome {
     std::string password;

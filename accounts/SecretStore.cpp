@@ -4,7 +4,6 @@
 #include "accounts/StoredPassword.h"
 #include "platform/AsciiText.h"
 #include "platform/IniProfile.h"
-#include "platform/ProgramPaths.h"
 
 namespace {
 
@@ -12,10 +11,10 @@ std::string Section(const std::string& account) { return kAccountSectionPrefix +
 
 class TIniSecretStore : public TSecretStore {
  public:
-  TIniSecretStore() = default;
-  explicit TIniSecretStore(std::string missingKeyring) : missingKeyring_(std::move(missingKeyring)) {}
+  explicit TIniSecretStore(std::string iniPath, std::string missingKeyring = {})
+      : iniPath_(std::move(iniPath)), missingKeyring_(std::move(missingKeyring)) {}
   std::optional<std::string> Read(const std::string& account, const std::string& name) override {
-    const std::string stored = ReadIniValue(IniFilePath, Section(account), name, "");
+    const std::string stored = ReadIniValue(iniPath_, Section(account), name, "");
     if (stored.empty() || stored == kSecretInKeyring) return std::nullopt;
     return SecretFromIni(stored);
   }
@@ -28,23 +27,24 @@ class TIniSecretStore : public TSecretStore {
     return WriteStored(account, stored);
   }
   bool KeptInKeyring(const std::string& account, const std::string& name) const override {
-    return ReadIniValue(IniFilePath, Section(account), name, "") == kSecretInKeyring;
+    return ReadIniValue(iniPath_, Section(account), name, "") == kSecretInKeyring;
   }
   std::string Where() const override { return "INI-Datei"; }
   std::string MissingKeyring() const override { return missingKeyring_; }
 
   // Writes the values in their stored form (scrambled, or the note that the keyring has
   // them) with one replacement of the file; removing what is not there leaves it untouched.
-  static bool WriteStored(const std::string& account, const TSecretValues& stored) {
+  bool WriteStored(const std::string& account, const TSecretValues& stored) const {
     const std::string section = Section(account);
-    const TIniSnapshot ini(IniFilePath);
+    const TIniSnapshot ini(iniPath_);
     TSecretValues changes;
     for (const auto& [name, value] : stored)
       if (!value.empty() || !ini.Value(section, name, "").empty()) changes.emplace_back(name, value);
-    return changes.empty() || WriteIniValues(IniFilePath, section, changes);
+    return changes.empty() || WriteIniValues(iniPath_, section, changes);
   }
 
  private:
+  std::string iniPath_;
   std::string missingKeyring_;
 };
 
@@ -52,7 +52,8 @@ class TIniSecretStore : public TSecretStore {
 // writes to the keyring and leaves only a note of it in the file.
 class TKeyringFirstStore : public TSecretStore {
  public:
-  explicit TKeyringFirstStore(std::unique_ptr<TSecretStore> keyring) : keyring_(std::move(keyring)) {}
+  TKeyringFirstStore(std::unique_ptr<TSecretStore> keyring, const std::string& iniPath)
+      : keyring_(std::move(keyring)), file_(iniPath) {}
   std::optional<std::string> Read(const std::string& account, const std::string& name) override {
     if (auto secret = keyring_->Read(account, name)) return secret;
     return file_.Read(account, name);
@@ -71,7 +72,7 @@ class TKeyringFirstStore : public TSecretStore {
       const std::string note = inKeyring ? kSecretInKeyring : SecretToIni(value);
       stored.emplace_back(name, value.empty() ? "" : note);
     }
-    return TIniSecretStore::WriteStored(account, stored) || keyringTookAll;
+    return file_.WriteStored(account, stored) || keyringTookAll;
   }
   bool KeptInKeyring(const std::string& account, const std::string& name) const override {
     return file_.KeptInKeyring(account, name);
@@ -105,12 +106,14 @@ std::string KeyringProblem(TKeyringState state) {
   return {};
 }
 
-std::unique_ptr<TSecretStore> MakeIniSecretStore() { return std::make_unique<TIniSecretStore>(); }
+std::unique_ptr<TSecretStore> MakeIniSecretStore(const std::string& iniPath) {
+  return std::make_unique<TIniSecretStore>(iniPath);
+}
 
 std::unique_ptr<TSecretStore> MakeKeyringSecretStore() { return OpenKeyring().store; }
 
-std::unique_ptr<TSecretStore> OpenSecretStore() {
+std::unique_ptr<TSecretStore> OpenSecretStore(const std::string& iniPath) {
   TKeyring keyring = OpenKeyring();
-  if (keyring.store) return std::make_unique<TKeyringFirstStore>(std::move(keyring.store));
-  return std::make_unique<TIniSecretStore>(KeyringProblem(keyring.state));
+  if (keyring.store) return std::make_unique<TKeyringFirstStore>(std::move(keyring.store), iniPath);
+  return std::make_unique<TIniSecretStore>(iniPath, KeyringProblem(keyring.state));
 }

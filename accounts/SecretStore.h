@@ -50,8 +50,8 @@ struct TKeyring {
 // The cause in German for a message, e.g. "Schlüsselbund nicht erreichbar (kein Sitzungsbus, etwa unter cron)".
 std::string KeyringProblem(TKeyringState state);
 
-// The INI file at IniFilePath.
-std::unique_ptr<TSecretStore> MakeIniSecretStore();
+// The INI file at the path.
+std::unique_ptr<TSecretStore> MakeIniSecretStore(const std::string& iniPath);
 // The keyring when its Secret Service answers on the session bus and it is unlocked; no bus
 // is ever started for the asking (a cron job has none) and no unlock prompt is raised.
 // Asking and every later read are bounded to a few seconds each, since a bus or service that
@@ -62,4 +62,4 @@ std::unique_ptr<TSecretStore> MakeKeyringSecretStore();
 // The keyring when one answers, else the INI file (which then names the keyring's problem).
 // Reading falls back to the INI file too, and a secret written to the keyring leaves no copy
 // in the file.
-std::unique_ptr<TSecretStore> OpenSecretStore();
+std::unique_ptr<TSecretStore> OpenSecretStore(const std::string& iniPath);

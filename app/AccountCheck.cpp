@@ -38,10 +38,11 @@ std::string LoginVerdict(const TMailAccount& account) {
 }
 
 // The steps; false at the first that fails, which has said why.
-bool RunSteps(TAccountProbe& smtp, TLoginHelpers& logins, TRunCredentials& credentials, const TMailAccount& account) {
+bool RunSteps(TAccountProbe& smtp, TLoginHelpers& logins, TRunCredentials& credentials, const TMailAccount& account,
+              int32_t readTimeout) {
   try {
     ConfigureAccount(smtp, account, readTimeout, credentials);
-    ConfigureTransport(smtp, logins, account, MakeOAuthTokenSource(account, credentials));
+    ConfigureTransport(smtp, logins, account, MakeOAuthTokenSource(account, credentials, readTimeout));
   } catch (const std::exception& error) {
     return Failed("Vorbereitung", error);
   }
@@ -74,13 +75,14 @@ bool RunSteps(TAccountProbe& smtp, TLoginHelpers& logins, TRunCredentials& crede
 
 }  // namespace
 
-bool CheckAccount(const TMailAccount& account) {
+bool CheckAccount(const TRunContext& run, const TMailAccount& account) {
   std::printf("Konto \"%s\": %s:%d, %s, %s\n", account.Accountname.c_str(), account.SMTPServer.c_str(),
               account.SMTPPort, EncryptionName(account).c_str(), AuthenticationTypeName(account.SMTPAuth).c_str());
-  TRunCredentials credentials(PasswordCommandLimit(readTimeout));  // outlives the token source
+  // Outlives the token source.
+  TRunCredentials credentials(run.IniPath(), PasswordCommandLimit(run.IniPath(), run.readTimeout));
   TAccountProbe smtp;
   TLoginHelpers logins;  // after the client: the mechanisms leave its list first
-  const bool ok = RunSteps(smtp, logins, credentials, account);
+  const bool ok = RunSteps(smtp, logins, credentials, account, run.readTimeout);
   try {
     if (smtp.Connected()) smtp.QuitAndClose(ok);
   } catch (const std::exception&) {

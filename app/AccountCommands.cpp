@@ -46,11 +46,9 @@ int Fail(const std::string& text) {
   return 1;
 }
 
-TMailAccount* FindAccount(const std::string& name) {
-  for (TMailAccount& account : AccountTable) {
-    if (SameTextAscii(account.Accountname, name)) return &account;
-  }
-  return nullptr;
+TMailAccount* FindAccount(TAccountStore& store, const std::string& name) {
+  const int index = AccountIndexOf(store.accounts, name);
+  return index < 0 ? nullptr : &store.accounts[static_cast<size_t>(index)];
 }
 
 int NotFound(const std::string& name) {
@@ -66,27 +64,27 @@ bool UsableName(const std::string& name) {
   return true;
 }
 
-std::string PasswordState(const TMailAccount& account) {
+std::string PasswordState(const TAccountStore& store, const TMailAccount& account) {
   if (account.OAuth.provider != okpNone) return "OAuth (" + OAuthProviderName(account.OAuth.provider) + ")";
   if (account.SMTPAuth == satNone) return "keine Anmeldung";
   if (!account.PasswordCommand.empty()) return "Kennwort aus Befehl";
   if (account.SMTPPass.empty()) return "Kennwort fehlt";
   const bool inKeyring =
-      account.PasswordInKeyring && ReadIniValue(IniFilePath, account.loadedSection, "Password", "").empty();
+      account.PasswordInKeyring && ReadIniValue(store.iniPath, account.loadedSection, "Password", "").empty();
   return inKeyring ? "Kennwort im Schlüsselbund" : "Kennwort in der INI-Datei";
 }
 
-int ListAccounts() {
-  LoadStoredAccounts();
-  if (AccountTable.empty()) {
-    std::printf("Keine Konten in %s. Ein Konto legt an: velquint /SETACCOUNT:Name\n", IniFilePath.c_str());
+int ListAccounts(TAccountStore& store) {
+  LoadStoredAccounts(store);
+  if (store.accounts.empty()) {
+    std::printf("Keine Konten in %s. Ein Konto legt an: velquint /SETACCOUNT:Name\n", store.iniPath.c_str());
     return 0;
   }
-  for (const TMailAccount& account : AccountTable) {
+  for (const TMailAccount& account : store.accounts) {
     std::printf("%s\t%s:%d %s %s, Benutzer \"%s\", Absender \"%s\" <%s>, %s\n", account.Accountname.c_str(),
                 account.SMTPServer.c_str(), account.SMTPPort, EncryptionName(account).c_str(),
                 AuthenticationTypeName(account.SMTPAuth).c_str(), account.SMTPUser.c_str(),
-                account.SenderRealname.c_str(), account.SenderEmail.c_str(), PasswordState(account).c_str());
+                account.SenderRealname.c_str(), account.SenderEmail.c_str(), PasswordState(store, account).c_str());
   }
   return 0;
 }
@@ -140,14 +138,14 @@ TMailAccount NewAccount(const std::string& name) {
   return account;
 }
 
-int SetAccount(const std::string& name, const std::vector<std::string>& settings) {
+int SetAccount(TAccountStore& store, const std::string& name, const std::vector<std::string>& settings) {
   if (!UsableName(name)) {
     return Fail("Der Kontoname \"" + name +
                 "\" ist nicht verwendbar: er darf nicht leer sein, nicht mit Leerzeichen beginnen oder enden und "
                 "keine eckigen Klammern enthalten.");
   }
-  LoadStoredAccounts();
-  TMailAccount* found = FindAccount(name);
+  LoadStoredAccounts(store);
+  TMailAccount* found = FindAccount(store, name);
   const bool isNew = found == nullptr;
   TMailAccount account = isNew ? NewAccount(name) : *found;
   for (const std::string& parameter : settings) {
@@ -170,21 +168,21 @@ int SetAccount(const std::string& name, const std::vector<std::string>& settings
     return Fail(problem + " Das Konto \"" + name + "\" wurde nicht gespeichert.");
   }
   if (isNew) {
-    AccountTable.push_back(account);
+    store.accounts.push_back(account);
   } else {
     *found = account;
   }
-  SaveAccounts();
-  std::printf("Konto \"%s\" %s in %s.\n", name.c_str(), isNew ? "angelegt" : "geändert", IniFilePath.c_str());
+  SaveAccounts(store);
+  std::printf("Konto \"%s\" %s in %s.\n", name.c_str(), isNew ? "angelegt" : "geändert", store.iniPath.c_str());
   const bool needsPassword = account.SMTPAuth != satNone && account.OAuth.provider == okpNone &&
                              account.PasswordCommand.empty() && account.SMTPPass.empty();
   if (needsPassword) std::printf("Noch das Kennwort setzen: velquint /SETPASSWORD:%s\n", name.c_str());
   return 0;
 }
 
-int SetPassword(const std::string& name) {
-  LoadStoredAccounts();
-  TMailAccount* account = FindAccount(name);
+int SetPassword(TAccountStore& store, const std::string& name) {
+  LoadStoredAccounts(store);
+  TMailAccount* account = FindAccount(store, name);
   if (account == nullptr) return NotFound(name);
   std::optional<std::string> password;
   if (InputIsTerminal()) {
@@ -196,29 +194,29 @@ int SetPassword(const std::string& name) {
   if (!password || password->empty()) return Fail("Es wurde kein Kennwort eingegeben; nichts wurde geändert.");
   account->SMTPPass = *password;
   account->PasswordInKeyring = true;
-  SaveAccounts();
-  const bool inFile = !ReadIniValue(IniFilePath, account->loadedSection, "Password", "").empty();
+  SaveAccounts(store);
+  const bool inFile = !ReadIniValue(store.iniPath, account->loadedSection, "Password", "").empty();
   std::printf("Kennwort für \"%s\" %s.\n", account->Accountname.c_str(),
               inFile ? "verschleiert in der INI-Datei gespeichert (kein Schlüsselbund erreichbar)"
                      : "im Schlüsselbund gespeichert");
   return 0;
 }
 
-int DeleteNamedAccount(const std::string& name) {
-  LoadStoredAccounts();
-  const TMailAccount* account = FindAccount(name);
+int DeleteNamedAccount(TAccountStore& store, const std::string& name) {
+  LoadStoredAccounts(store);
+  const TMailAccount* account = FindAccount(store, name);
   if (account == nullptr) return NotFound(name);
   const std::string stored = account->Accountname;
-  DeleteAccount(stored);
+  DeleteAccount(store, stored);
   std::printf("Konto \"%s\" gelöscht.\n", stored.c_str());
   return 0;
 }
 
-int TestNamedAccount(const std::string& name) {
-  LoadStoredAccounts();
-  const TMailAccount* account = FindAccount(name);
+int TestNamedAccount(TRunContext& run, const std::string& name) {
+  LoadStoredAccounts(run.store);
+  const TMailAccount* account = FindAccount(run.store, name);
   if (account == nullptr) return NotFound(name);
-  return CheckAccount(*account) ? 0 : 1;
+  return CheckAccount(run, *account) ? 0 : 1;
 }
 
 }  // namespace
@@ -234,13 +232,14 @@ int RunAccountCommand(const std::vector<std::string>& parameters) {
   if (command->command != TCommand::Set && !rest.empty()) {
     return Fail("Zu " + std::string(command->key) + " gehört keine weitere Angabe: \"" + rest.front() + "\".");
   }
-  FormCreate();
+  TRunContext run;
+  FormCreate(run);
   switch (command->command) {
-    case TCommand::List: return ListAccounts();
-    case TCommand::Set: return SetAccount(name, rest);
-    case TCommand::Password: return SetPassword(name);
-    case TCommand::Test: return TestNamedAccount(name);
-    case TCommand::Delete: return DeleteNamedAccount(name);
+    case TCommand::List: return ListAccounts(run.store);
+    case TCommand::Set: return SetAccount(run.store, name, rest);
+    case TCommand::Password: return SetPassword(run.store, name);
+    case TCommand::Test: return TestNamedAccount(run, name);
+    case TCommand::Delete: return DeleteNamedAccount(run.store, name);
   }
   return 1;
 }

@@ -13,8 +13,6 @@ namespace {
 
 const std::string kBatchHint = "Ohne Fenster arbeitet Velquint im Stapelbetrieb.\r" + UsageLine();
 
-std::string windowModuleProblem;
-
 // Beside the executable first, so that a build tree or a portable folder uses its own module;
 // then the installed place. VQ_GUI_MODULE_FROM_BIN comes from the install rules.
 std::vector<std::string> ModuleCandidates() {
@@ -40,9 +38,8 @@ std::string NotLoadable(const std::string& path, const std::string& loaderError)
 
 }  // namespace
 
-std::unique_ptr<TFrontEnd> LoadGuiFrontEnd(int* argc, char** argv) {
-  windowModuleProblem.clear();
-  if (!DisplayReachable()) return nullptr;
+TLoadedWindows LoadGuiFrontEnd(int* argc, char** argv, TRunContext& run) {
+  if (!DisplayReachable()) return {};
   const std::vector<std::string> candidates = ModuleCandidates();
   std::string path;
   for (const std::string& candidate : candidates) {
@@ -52,18 +49,10 @@ std::unique_ptr<TFrontEnd> LoadGuiFrontEnd(int* argc, char** argv) {
     }
   }
   // A batch run goes on without windows; only the window mode reports the problem.
-  if (path.empty()) {
-    windowModuleProblem = NotFound(candidates);
-    return nullptr;
-  }
+  if (path.empty()) return {.problem = NotFound(candidates)};
   // Loaded for the whole process and never unloaded: the windows live until the end.
   TModuleSymbol loaded = LoadModuleSymbol(path, kGuiFactorySymbol);
-  if (loaded.address == nullptr) {
-    windowModuleProblem = NotLoadable(path, loaded.problem);
-    return nullptr;
-  }
+  if (loaded.address == nullptr) return {.problem = NotLoadable(path, loaded.problem)};
   auto factory = reinterpret_cast<TFrontEndFactory>(loaded.address);
-  return std::unique_ptr<TFrontEnd>(factory(argc, argv));
+  return {.frontEnd = std::unique_ptr<TFrontEnd>(factory(argc, argv, &run))};
 }
-
-const std::string& WindowModuleProblem() { return windowModuleProblem; }

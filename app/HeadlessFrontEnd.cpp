@@ -6,7 +6,6 @@
 #include "app/Usage.h"
 #include "platform/Console.h"
 #include "platform/PrintableText.h"
-#include "run/RunState.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ void WriteBox(const std::string& message) {
 }  // namespace
 
 void THeadlessFrontEnd::ShowMessageBox(const std::string& text, const std::string&) {
-  if (RunFlags.silent) return;
+  if (flags_.silent) return;
   EndSendRun();
   WriteBox(text);
 }
@@ -36,7 +35,7 @@ int THeadlessFrontEnd::AskQuestion(const std::string& text, const std::string& c
 }
 
 void THeadlessFrontEnd::ShowProgress(const std::string& text, int) {
-  if (RunFlags.silent || !StandardErrorIsTerminal()) return;
+  if (flags_.silent || !StandardErrorIsTerminal()) return;
   std::fprintf(stderr, "\r%s\x1b[K", EscapeControls(text, TLineBreaks::ToBlanks).c_str());
   std::fflush(stderr);
   progressLineOpen_ = true;
@@ -49,6 +48,11 @@ void THeadlessFrontEnd::EndSendRun() {
 }
 
 int THeadlessFrontEnd::RunMessageLoop() {
+  // A display answered but the windows could not be loaded: say which file and why.
+  if (!windowsMissing_.empty()) {
+    ShowMessageBox(windowsMissing_, "Velquint - Fehler");
+    return 1;
+  }
   WriteBox("Für den Fensterbetrieb wird eine grafische Oberfläche benötigt (" + DisplayProblem() +
            "). Ohne Oberfläche arbeitet Velquint nur im Stapelbetrieb.\r" + UsageLine() +
            "\rKonten einrichten ohne Fenster: velquint --help");

@@ -6,6 +6,11 @@
 
 class THeadlessFrontEnd final : public TFrontEnd {
  public:
+  // The flags tell whether the run is silent; they must outlive the front end. windowsMissing:
+  // why the windows could not be loaded although a display answered (LoadGuiFrontEnd).
+  explicit THeadlessFrontEnd(const TRunFlags& flags, std::string windowsMissing = {})
+      : flags_(flags), windowsMissing_(std::move(windowsMissing)) {}
+
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
   int AskQuestion(const std::string& text, const std::string& caption, int style) override;
   void ProcessMessages() override {}
@@ -20,10 +25,12 @@ class THeadlessFrontEnd final : public TFrontEnd {
   void AccountsLoaded() override {}
   void SetTitles(const std::string&, const std::string&) override {}
   void RequestChanged() override {}
-  // Says that the window mode needs a display; returns 1.
+  // Says that the window mode needs a display, or why the windows could not be loaded; returns 1.
   int RunMessageLoop() override;
   bool HasWindows() const override { return false; }
 
  private:
+  const TRunFlags& flags_;
+  std::string windowsMissing_;
   bool progressLineOpen_ = false;
 };

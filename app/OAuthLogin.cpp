@@ -5,38 +5,40 @@
 #include <thread>
 
 #include "accounts/OAuthSession.h"
-#include "app/DeliveryParameters.h"
+#include "app/ParameterLine.h"
 #include "app/Parameters.h"
-#include "platform/AsciiText.h"
-#include "run/RunState.h"
 #include "run/Utilities.h"
 
 namespace {
 
 constexpr const char* kCaption = "Velquint - Anmeldung";
-constexpr const char* kKey = "/OAUTHLOGIN";
 
 int Fail(const std::string& message) {
   ShowMessageBox(message, kCaption);
   return 1;
 }
 
-const TMailAccount* SelectedAccount(const std::vector<std::string>& parameters, std::string& problem) {
+// The account of the first parameter that begins with /A: (here the key must open the line).
+const TMailAccount* SelectedAccount(const TRunContext& run, const std::vector<std::string>& parameters,
+                                    std::string& problem) {
+  using enum TParameterKey;
   for (const std::string& parameter : parameters) {
-    const std::string line = TrimText(parameter);
-    if (UpperCaseAscii(line).compare(0, 3, "/A:") != 0) continue;
-    const std::string name = line.substr(3);
-    if (!SelectAccountByName(name)) {
+    const TParameterLine line(parameter);
+    if (!line.BeginsWith(Account)) continue;
+    const std::string name = line.Value(Account);
+    const int index = AccountIndexOf(run.store.accounts, name);
+    if (index < 0) {
       problem = "Der angegebene Accountname \"" + name + "\" wurde nicht gefunden.";
       return nullptr;
     }
-    return &AccountTable[static_cast<size_t>(MailRequest.accountIndex)];
+    return &run.store.accounts[static_cast<size_t>(index)];
   }
-  problem = "Für " + std::string(kKey) + " bitte das Konto angeben: velquint /A:<Kontoname> /OAUTHLOGIN";
+  problem =
+      "Für " + std::string(KeyInfo(OAuthLogin).text) + " bitte das Konto angeben: velquint /A:<Kontoname> /OAUTHLOGIN";
   return nullptr;
 }
 
-TOAuthTokens DeviceLogin(const TMailAccount& account) {
+TOAuthTokens DeviceLogin(const TMailAccount& account, int32_t readTimeout) {
   TOAuthGrants grants(account.OAuth, readTimeout);
   const TOAuthGrants::TDeviceCode device = grants.StartDeviceLogin();
   std::printf("Anmeldung des Kontos \"%s\" bei %s:\n", account.Accountname.c_str(),
@@ -56,26 +58,25 @@ TOAuthTokens DeviceLogin(const TMailAccount& account) {
 
 bool WantsOAuthLogin(const std::vector<std::string>& parameters) {
   for (const std::string& parameter : parameters) {
-    const std::string upper = UpperCaseAscii(TrimText(parameter));
-    if (upper == kKey && !HoldsOlderParameterKey(upper)) return true;
+    if (TParameterLine(parameter).Holds(TParameterKey::OAuthLogin)) return true;
   }
   return false;
 }
 
-int RunOAuthLogin(const std::vector<std::string>& parameters) {
+int RunOAuthLogin(const TRunContext& run, const std::vector<std::string>& parameters) {
   std::string problem;
-  const TMailAccount* account = SelectedAccount(parameters, problem);
+  const TMailAccount* account = SelectedAccount(run, parameters, problem);
   if (account == nullptr) return Fail(problem);
   if (account->OAuth.provider == okpNone) {
     return Fail("Das Konto \"" + account->Accountname +
                 "\" meldet sich mit Passwort an. Bitte zuerst im Kontendialog einen OAuth-Anbieter wählen "
                 "(OAuthProvider in der INI-Datei).");
   }
-  const std::unique_ptr<TSecretStore> store = OpenSecretStore();
+  const std::unique_ptr<TSecretStore> store = OpenSecretStore(run.IniPath());
   try {
     const TOAuthTokens tokens = account->OAuth.flow == ofClientCredentials
-                                    ? TOAuthGrants(account->OAuth, readTimeout).ClientCredentials()
-                                    : DeviceLogin(*account);
+                                    ? TOAuthGrants(account->OAuth, run.readTimeout).ClientCredentials()
+                                    : DeviceLogin(*account, run.readTimeout);
     if (!SaveTokens(account->Accountname, tokens, *store)) {
       return Fail("Die Anmeldung ist gelungen, konnte aber nicht gespeichert werden (" + store->Where() + ").");
     }

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "send/RunContext.h"
+
 // True when a parameter line is "/OAUTHLOGIN". Like the delivery parameters it counts only
-// as a line of its own without any older key, so no existing command line changes meaning.
+// as a line of its own, so no existing command line changes meaning.
 bool WantsOAuthLogin(const std::vector<std::string>& parameters);
-// Runs the sign-in for the account of the /A: parameter; the exit code (0 signed in).
-int RunOAuthLogin(const std::vector<std::string>& parameters);
+// Runs the sign-in for the account of the /A: parameter among the run's accounts; the exit
+// code (0 signed in). The request is left as it is.
+int RunOAuthLogin(const TRunContext& run, const std::vector<std::string>& parameters);

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
-#include "accounts/Account.h"
 #include "app/DeliveryParameters.h"
+#include "app/ParameterLine.h"
 #include "message/VqEMailAddress.h"
 #include "platform/AsciiText.h"
 #include "platform/FileUtils.h"
 #include "platform/InputFile.h"
 #include "platform/TextFile.h"
 #include "platform/Utf8.h"
-#include "run/RunState.h"
 #include "run/Utilities.h"
 #include "send/Composition.h"
 
@@ -18,34 +17,18 @@ namespace {
 
 constexpr int32_t kCompleteCount = 4;
 
-int32_t requiredCount = 0;
-
-// The line from its fourth character on, whichever key it holds.
-std::string ValueOf(const std::string& line) {
-  size_t pos = 0;
-  for (int skipped = 0; skipped < 3 && pos < line.size(); ++skipped) NextCodePoint(line, pos);
-  return line.substr(pos);
-}
-
-bool complained = false;
-
-bool Complain(const std::string& text) {
-  complained = true;
-  if (!RunFlags.silent) ShowMessageBox(text, "Velquint");
-  return false;
-}
-
 std::string WithoutQuotes(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
   return text;
 }
 
 struct TRecipientKey {
-  const char* key;
+  TParameterKey key;
   const char* kind;
   const char* label;
 };
-constexpr TRecipientKey kRecipientKeys[] = {{"/T:", "T", "MAILTO:"}, {"/C:", "C", "CC:"}, {"/B:", "B", "BCC:"}};
+constexpr TRecipientKey kRecipientKeys[] = {
+    {TParameterKey::To, "T", "MAILTO:"}, {TParameterKey::CC, "C", "CC:"}, {TParameterKey::BCC, "B", "BCC:"}};
 
 // A line quoted in a message is cut so that the message stays readable.
 std::string Shortened(std::string_view text) {
@@ -69,94 +52,120 @@ std::string RecipientLineProblem(TVqEMailAddressList& parsed, std::string_view l
   return !parsed.Empty() && allHaveAddress ? std::string() : "sie keine E-Mail-Adresse enthält";
 }
 
-// One line of the parameter list; false after a failure was shown.
-bool ApplyLine(const std::string& line) {
-  const std::string upper = UpperCaseAscii(line);
-  if (IsDeliveryParameterLine(upper)) {
-    const std::string problem = ApplyDeliveryParameter(line);
-    return problem.empty() || Complain(problem);
-  }
-  const std::string value = ValueOf(line);
-  auto has = [&](const char* key) { return upper.find(key) != std::string::npos; };
+// Reads one parameter list into the run; counts the required items and remembers whether a
+// message named a fault.
+class TParameterReader {
+ public:
+  explicit TParameterReader(TRunContext& run) : run_(run), request_(run.request) {}
 
-  if (has("/A:") && !SelectAccountByName(value)) {
-    return Complain("Der angegebene Accountname \"" + value + "\" wurde nicht gefunden.");
+  bool Read(const std::vector<std::string>& parameters);
+  bool Complained() const { return complained_; }
+  bool Complain(const std::string& text) {
+    complained_ = true;
+    if (!run_.flags.silent) ShowMessageBox(text, "Velquint");
+    return false;
   }
-  if (has("/S:")) {
-    MailRequest.subject = WithoutQuotes(value);
-    ++requiredCount;
-  }
-  if (has("/M:")) {
-    if (!FileExists(value)) {
-      return Complain("Die angegebene Datei mit dem Emailinhalt \"" + value + "\" wurde nicht gefunden.");
-    }
-    ++requiredCount;
-    MailRequest.bodyLines = ReadTextFileLines(value);
-  }
+
+ private:
+  bool ApplyLine(const TParameterLine& line);
+  bool ApplyRecipients(const TParameterLine& line);
+
+  TRunContext& run_;
+  TMailRequest& request_;
+  int32_t requiredCount_ = 0;
+  bool complained_ = false;
+};
+
+bool TParameterReader::ApplyRecipients(const TParameterLine& line) {
   for (const TRecipientKey& recipient : kRecipientKeys) {
+    if (!line.Holds(recipient.key)) continue;
+    const std::string value = line.Value(recipient.key);
     std::string problem;
-    if (has(recipient.key) && !ReadRecipientFile(value, recipient.kind, &problem)) {
+    if (!ReadRecipientFile(request_, value, recipient.kind, &problem)) {
       return Complain(std::string("Die angegebene Datei mit den Adressaten (") + recipient.label + ") \"" + value +
                       "\" konnte nicht ausgewertet werden." + (problem.empty() ? "" : "\r\r" + problem));
     }
+    ++requiredCount_;
   }
-  if (has("/D:") && !ReadAttachmentFile(value)) {
-    return Complain("Die angegebene Datei mit den Dateianhängen \"" + value + "\" konnte nicht ausgewertet werden.");
+  return true;
+}
+
+// One line of the parameter list; false after a failure was shown. An older key counts
+// wherever it stands, so one line may hold several; their effects follow in this order.
+bool TParameterReader::ApplyLine(const TParameterLine& line) {
+  using enum TParameterKey;
+  const std::string problem = ApplyDeliveryParameter(line, run_.delivery);
+  if (!problem.empty()) return Complain(problem);
+
+  if (line.Holds(Account)) {
+    const std::string name = line.Value(Account);
+    const int index = AccountIndexOf(run_.store.accounts, name);
+    if (index < 0) return Complain("Der angegebene Accountname \"" + name + "\" wurde nicht gefunden.");
+    request_.accountIndex = index;
+    ++requiredCount_;
   }
-  if (has("/Y:")) {
+  if (line.Holds(Subject)) {
+    request_.subject = WithoutQuotes(line.Value(Subject));
+    ++requiredCount_;
+  }
+  if (line.Holds(Message)) {
+    const std::string path = line.Value(Message);
+    if (!FileExists(path)) {
+      return Complain("Die angegebene Datei mit dem Emailinhalt \"" + path + "\" wurde nicht gefunden.");
+    }
+    ++requiredCount_;
+    request_.bodyLines = ReadTextFileLines(path);
+  }
+  if (!ApplyRecipients(line)) return false;
+  if (line.Holds(Attachments) && !ReadAttachmentFile(request_, line.Value(Attachments))) {
+    return Complain("Die angegebene Datei mit den Dateianhängen \"" + line.Value(Attachments) +
+                    "\" konnte nicht ausgewertet werden.");
+  }
+  if (line.Holds(ContentType)) {
     for (const char* choice : kContentTypeChoices) {
-      if (SameTextAscii(choice, value)) {
-        MailRequest.contentType = choice;
+      if (SameTextAscii(choice, line.Value(ContentType))) {
+        request_.contentType = choice;
         break;
       }
     }
   }
-  if (has("/ONEMAILPERRECEIPT")) MailRequest.oneMailPerRecipient = true;
+  if (line.Holds(OneMailPerRecipient)) request_.oneMailPerRecipient = true;
   return true;
 }
 
-bool ReadParameterList(const std::vector<std::string>& parameters) {
+bool TParameterReader::Read(const std::vector<std::string>& parameters) {
   // A parameter file replaces the command line as the list; the last /P: wins.
-  const std::vector<std::string>* list = &parameters;
   std::vector<std::string> fileLines;
+  const std::vector<std::string>* list = &parameters;
   for (const std::string& parameter : parameters) {
-    if (!HasOlderKey(parameter, "/P:")) continue;
-    const std::string path = ValueOf(parameter);
+    const TParameterLine line(parameter);
+    if (!line.Holds(TParameterKey::ParameterFile)) continue;
+    const std::string path = line.Value(TParameterKey::ParameterFile);
     if (!FileExists(path)) return Complain("Die angegebene Parameter-Datei \"" + path + "\" wurde nicht gefunden.");
     fileLines = ReadTextFileLines(path);
     list = &fileLines;
   }
 
-  for (const std::string& line : *list) {
-    if (!ApplyLine(TrimText(line))) return false;
+  for (const std::string& item : *list) {
+    if (!ApplyLine(TParameterLine(item))) return false;
   }
 
-  const bool complete = requiredCount >= kCompleteCount;
-  if (RunFlags.logEnabled) RunFlags.batchMode = complete;
+  TRunFlags& flags = run_.flags;
+  const bool complete = requiredCount_ >= kCompleteCount;
+  if (flags.logEnabled) flags.batchMode = complete;
   // Four counted items need not include an account; such a request must never be sent.
-  if (complete && RunFlags.batchMode && MailRequest.accountIndex < 0) return false;
-  return RunFlags.logEnabled || complete;
+  if (complete && flags.batchMode && request_.accountIndex < 0) return false;
+  return flags.logEnabled || complete;
 }
 
 }  // namespace
 
-bool SelectAccountByName(const std::string& name) {
-  for (int i = 0; i < AccountCount(); ++i) {
-    if (SameTextAscii(AccountTable[static_cast<size_t>(i)].Accountname, name)) {
-      MailRequest.accountIndex = i;
-      ++requiredCount;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool ReadRecipientFile(const std::string& path, const std::string& kind, std::string* problem) {
+bool ReadRecipientFile(TMailRequest& request, const std::string& path, const std::string& kind, std::string* problem) {
   if (!FileExists(path)) return false;
   const std::string upperKind = UpperCaseAscii(kind);
-  std::string* field = upperKind == "T"   ? &MailRequest.mailTo
-                       : upperKind == "C" ? &MailRequest.mailCC
-                       : upperKind == "B" ? &MailRequest.mailBCC
+  std::string* field = upperKind == "T"   ? &request.mailTo
+                       : upperKind == "C" ? &request.mailCC
+                       : upperKind == "B" ? &request.mailBCC
                                           : nullptr;
   if (field == nullptr) return false;
   // The lines are joined straight from the file's text: a long list costs about its own
@@ -187,34 +196,32 @@ bool ReadRecipientFile(const std::string& path, const std::string& kind, std::st
   }
   if (joined.empty()) return false;
   *field = std::move(joined);
-  ++requiredCount;
   return true;
 }
 
-bool ReadAttachmentFile(const std::string& path) {
+bool ReadAttachmentFile(TMailRequest& request, const std::string& path) {
   if (!FileExists(path)) return false;
   for (const std::string& line : ReadTextFileLines(path)) {
     if (!FileExists(line)) continue;
     CheckAttachmentSource(line);
-    AddAttachment(line);
+    AddAttachment(request, line);
   }
   return true;
 }
 
-bool ReadParameters(const std::vector<std::string>& parameters, bool* explained) {
-  requiredCount = 0;
-  complained = false;
-  RunFlags.silent = false;
+bool ReadParameters(TRunContext& run, const std::vector<std::string>& parameters, bool* explained) {
+  run.flags.silent = false;
   for (const std::string& parameter : parameters) {
-    if (HasOlderKey(parameter, "/SILENT")) RunFlags.silent = true;
+    if (TParameterLine(parameter).Holds(TParameterKey::Silent)) run.flags.silent = true;
   }
 
+  TParameterReader reader(run);
   bool usable = false;
   try {
-    usable = ReadParameterList(parameters);
+    usable = reader.Read(parameters);
   } catch (const EInputFileRefused& refused) {
-    usable = Complain(refused.what());
+    usable = reader.Complain(refused.what());
   }
-  if (explained != nullptr) *explained = complained;
+  if (explained != nullptr) *explained = reader.Complained();
   return usable;
 }

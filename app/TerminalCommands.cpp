@@ -19,7 +19,8 @@ std::optional<int> RunTerminalCommand(const std::vector<std::string>& parameters
     return 0;
   }
   if (!IsAccountCommand(parameters)) return std::nullopt;
-  THeadlessFrontEnd terminal;
+  const TRunFlags notSilent;
+  THeadlessFrontEnd terminal(notSilent);
   SetUI(&terminal);
   const int code = RunAccountCommand(parameters);
   SetUI(nullptr);

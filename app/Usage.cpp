@@ -1,27 +1,40 @@
 #include "app/Usage.h"
 
+#include "app/ParameterKeys.h"
 #include "platform/ProgramPaths.h"
 #include "platform/Version.h"
 
 namespace {
 
-constexpr const char* kSendCall =
-    "velquint /a:Accountname /s:\"Betreffzeile\" /m:Datei_mit_Emailtext /t:Datei_mit_Empfängerliste";
+using enum TParameterKey;
+
+// The keys' forms from the key table, separated by blanks; optional ones in brackets.
+std::string Forms(std::initializer_list<TParameterKey> keys, bool optional = false) {
+  std::string text;
+  for (TParameterKey key : keys) {
+    const std::string form(KeyInfo(key).usage);
+    if (!text.empty()) text += ' ';
+    text += optional ? "[" + form + "]" : form;
+  }
+  return text;
+}
+
+// The shortest call that sends a mail.
+std::string SendCall() { return "velquint " + Forms({Account, Subject, Message, To}); }
 
 }  // namespace
 
-std::string UsageLine() { return std::string("Aufruf: ") + kSendCall; }
+std::string UsageLine() { return "Aufruf: " + SendCall(); }
 
 std::string UsageText() {
+  const std::string indent = "           ";
   return std::string("Aufruf:\n") +
-         "  velquint                      Hauptfenster (braucht eine Anzeige und das Paket velquint-gui)\n"
-         "  " +
-         kSendCall +
-         "\n"
-         "           [/c:CC-Datei] [/b:BCC-Datei] [/d:Anhangsliste] [/y:text/html]\n"
-         "           [/ONEMAILPERRECEIPT] [/LOG] [/SILENT]\n"
-         "  velquint /p:Parameterdatei [/LOG] [/SILENT]\n"
-         "  velquint /a:Accountname /OAUTHLOGIN\n"
+         "  velquint                      Hauptfenster (braucht eine Anzeige und das Paket velquint-gui)\n" +  //
+         "  " + SendCall() + "\n" +                                                                            //
+         indent + Forms({CC, BCC, Attachments, ContentType}, true) + "\n" +                                    //
+         indent + Forms({OneMailPerRecipient, Log, Silent}, true) + "\n" +                                     //
+         "  velquint " + Forms({ParameterFile}) + " " + Forms({Log, Silent}, true) + "\n" +                    //
+         "  velquint " + Forms({Account, OAuthLogin}) + "\n" +                                                 //
          "\n"
          "Konten:\n"
          "  velquint /ACCOUNTS                   alle Konten auflisten\n"

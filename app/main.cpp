@@ -22,9 +22,12 @@ std::vector<std::string> ParametersOf(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (const std::optional<int> code = RunTerminalCommand(ParametersOf(argc, argv))) return *code;
-  std::unique_ptr<TFrontEnd> frontEnd = LoadGuiFrontEnd(&argc, argv);
-  if (!frontEnd) frontEnd = std::make_unique<THeadlessFrontEnd>();
+  // The one run context of the process; declared before the front end, which works on it.
+  TRunContext run;
+  TLoadedWindows windows = LoadGuiFrontEnd(&argc, argv, run);
+  std::unique_ptr<TFrontEnd> frontEnd = std::move(windows.frontEnd);
+  if (!frontEnd) frontEnd = std::make_unique<THeadlessFrontEnd>(run.flags, windows.problem);
   SetUI(frontEnd.get());
   // Taken after the window toolkit has removed the options that were its own.
-  return ProcessEntry(*frontEnd, ParametersOf(argc, argv));
+  return ProcessEntry(*frontEnd, run, ParametersOf(argc, argv));
 }

@@ -9,7 +9,6 @@
 
 #include "accounts/AccountStore.h"
 #include "platform/IniProfile.h"
-#include "platform/ProgramPaths.h"
 
 namespace {
 
@@ -37,33 +36,33 @@ std::string TemporaryIniPath() {
   return std::string(folder) + "/Velquint.ini";
 }
 
-void ExpectAccountsInFile(const benchmark::State& state) {
-  if (static_cast<int64_t>(ReadIniSectionNames(IniFilePath).size()) != state.range(0)) std::abort();
-  std::filesystem::remove_all(std::filesystem::path(IniFilePath).parent_path());
+void ExpectAccountsInFile(const benchmark::State& state, const TAccountStore& store) {
+  if (static_cast<int64_t>(ReadIniSectionNames(store.iniPath).size()) != state.range(0)) std::abort();
+  std::filesystem::remove_all(std::filesystem::path(store.iniPath).parent_path());
 }
 
 // The first save: every section and key is new to the file.
 void SaveNewAccountList(benchmark::State& state) {
-  IniFilePath = TemporaryIniPath();
+  TAccountStore store{.iniPath = TemporaryIniPath()};
   const std::vector<TMailAccount> accounts = Accounts(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::remove(IniFilePath);
-    AccountTable = accounts;
+    std::filesystem::remove(store.iniPath);
+    store.accounts = accounts;
     state.ResumeTiming();
-    SaveAccounts();
+    SaveAccounts(store);
   }
-  ExpectAccountsInFile(state);
+  ExpectAccountsInFile(state, store);
 }
 
 // The accounts dialog: the loaded list saved back over the file it came from.
 void SaveLoadedAccountList(benchmark::State& state) {
-  IniFilePath = TemporaryIniPath();
-  AccountTable = Accounts(static_cast<int>(state.range(0)));
-  SaveAccounts();
-  LoadStoredAccounts();
-  for (auto _ : state) SaveAccounts();
-  ExpectAccountsInFile(state);
+  TAccountStore store{.iniPath = TemporaryIniPath()};
+  store.accounts = Accounts(static_cast<int>(state.range(0)));
+  SaveAccounts(store);
+  LoadStoredAccounts(store);
+  for (auto _ : state) SaveAccounts(store);
+  ExpectAccountsInFile(state, store);
 }
 
 BENCHMARK(SaveNewAccountList)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "accounts/AccountStore.h"
-#include "platform/ProgramPaths.h"
 
 namespace {
 
@@ -28,12 +27,12 @@ std::string WriteAccounts(int count) {
 }
 
 void LoadThousandAccounts(benchmark::State& state) {
-  IniFilePath = WriteAccounts(1000);
+  TAccountStore store{.iniPath = WriteAccounts(1000)};
   for (auto _ : state) {
-    LoadAccounts();
-    if (AccountCount() != 1000) std::abort();
+    LoadAccounts(store);
+    if (store.accounts.size() != 1000) std::abort();
   }
-  std::filesystem::remove_all(std::filesystem::path(IniFilePath).parent_path());
+  std::filesystem::remove_all(std::filesystem::path(store.iniPath).parent_path());
 }
 
 BENCHMARK(LoadThousandAccounts)->Unit(benchmark::kMillisecond);

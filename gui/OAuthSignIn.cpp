@@ -44,8 +44,8 @@ QPushButton* SmallButton(const QString& caption, const char* name, QWidget* pare
 
 }  // namespace
 
-TOAuthSignInBox::TOAuthSignInBox(TCurrentAccount current, QWidget* parent)
-    : QGroupBox("Anmeldung mit OAuth 2.0", parent), current_(std::move(current)) {
+TOAuthSignInBox::TOAuthSignInBox(const TRunContext& run, TCurrentAccount current, QWidget* parent)
+    : QGroupBox("Anmeldung mit OAuth 2.0", parent), run_(run), current_(std::move(current)) {
   setObjectName("grpOAuth");
   openUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(ToQ(url), QUrl::StrictMode)); };
   comboOAuthProvider = new QComboBox(this);
@@ -151,7 +151,8 @@ std::string TOAuthSignInBox::SignedInText(const TMailAccount& account) const {
   const std::string user = account.SMTPUser.empty() ? account.SenderEmail : account.SMTPUser;
   if (pending_) return "Angemeldet als " + user + " – wird mit \"Account Speichern\" übernommen.";
   if (account.OAuth.flow == ofClientCredentials) return "Dienstkonto: Velquint holt die Tokens selbst.";
-  if (account.Accountname.empty() || LoadTokens(account.Accountname, *OpenSecretStore()).refreshToken.empty())
+  if (account.Accountname.empty() ||
+      LoadTokens(account.Accountname, *OpenSecretStore(run_.IniPath())).refreshToken.empty())
     return "Nicht angemeldet.";
   return "Angemeldet als " + user + ".";
 }
@@ -173,7 +174,7 @@ void TOAuthSignInBox::StartSignIn() {
   if (account == nullptr || SigningIn() || !Validate()) return;
   if (account->OAuth.provider == okpOwn && edOAuthAuthorizeURL->text().trimmed().isEmpty())
     return ShowFailure("Bitte für eigene Endpunkte die Autorisierungs-URL eingeben.");
-  auto login = std::make_unique<TOAuthBrowserLogin>(account->OAuth, readTimeout);
+  auto login = std::make_unique<TOAuthBrowserLogin>(account->OAuth, run_.readTimeout);
   std::string url;
   try {
     url = login->BeginAuthorization();
@@ -228,7 +229,7 @@ void TOAuthSignInBox::StorePendingTokens(const std::string& accountName) {
   if (!pending_) return;
   const TOAuthTokens tokens = *pending_;
   pending_.reset();
-  if (!SaveTokens(accountName, tokens, *OpenSecretStore()))
+  if (!SaveTokens(accountName, tokens, *OpenSecretStore(run_.IniPath())))
     ShowFailure(
         "Die Anmeldung konnte nicht gespeichert werden (Schlüsselbund und INI-Datei nicht beschreibbar). "
         "Bitte die Schreibrechte des Konfigurationsordners prüfen und erneut anmelden.");

@@ -14,6 +14,7 @@
 
 #include "accounts/Account.h"
 #include "accounts/OAuthGrants.h"
+#include "send/RunContext.h"
 
 class QComboBox;
 class QLabel;
@@ -25,7 +26,8 @@ class TOAuthSignInBox : public QGroupBox {
  public:
   // The record the fields edit, or nullptr when none is shown.
   using TCurrentAccount = std::function<TMailAccount*()>;
-  TOAuthSignInBox(TCurrentAccount current, QWidget* parent);
+  // The run gives the INI file of the token store and the time-out; it must outlive the box.
+  TOAuthSignInBox(const TRunContext& run, TCurrentAccount current, QWidget* parent);
   ~TOAuthSignInBox() override;
 
   // Fills the fields from the record and shows whether it is signed in; ends a running
@@ -69,6 +71,7 @@ class TOAuthSignInBox : public QGroupBox {
   void ShowFailure(const std::string& text);
   std::string SignedInText(const TMailAccount& account) const;
 
+  const TRunContext& run_;
   TCurrentAccount current_;
   bool showing_ = false;
   std::unique_ptr<TOAuthBrowserLogin> login_;

@@ -10,9 +10,10 @@
 #include "gui/unitMain.h"
 #include "gui/unitProcess.h"
 
-TQtFrontEnd::TQtFrontEnd() = default;
+TQtFrontEnd::TQtFrontEnd(TRunContext& run) : run_(run) {}
 
-TQtFrontEnd::TQtFrontEnd(std::unique_ptr<QApplication> application) : application_(std::move(application)) {}
+TQtFrontEnd::TQtFrontEnd(TRunContext& run, std::unique_ptr<QApplication> application)
+    : run_(run), application_(std::move(application)) {}
 
 TQtFrontEnd::~TQtFrontEnd() = default;
 
@@ -29,9 +30,9 @@ void TQtFrontEnd::ProcessMessages() { QCoreApplication::processEvents(); }
 void TQtFrontEnd::CreateWindows() {
   // The main window ends the program; a closed progress window must not.
   QGuiApplication::setQuitOnLastWindowClosed(false);
-  frmMain_ = std::make_unique<TfrmMain>();
-  frmAccounts_ = std::make_unique<TfrmAccounts>(frmMain_.get());
-  frmHelp_ = std::make_unique<TfrmHelp>(frmMain_.get());
+  frmMain_ = std::make_unique<TfrmMain>(run_);
+  frmAccounts_ = std::make_unique<TfrmAccounts>(run_, frmMain_.get());
+  frmHelp_ = std::make_unique<TfrmHelp>(run_, frmMain_.get());
   frmProcess_ = std::make_unique<TfrmProcess>();
   frmMain_->SetDialogs(frmAccounts_.get(), frmHelp_.get());
 }
@@ -49,6 +50,8 @@ void TQtFrontEnd::SetTitles(const std::string& applicationTitle, const std::stri
 }
 
 void TQtFrontEnd::RequestChanged() { frmMain_->ShowRequest(); }
+
+bool TQtFrontEnd::BatchRun() const { return run_.flags.batchMode; }
 
 int TQtFrontEnd::RunMessageLoop() {
   frmMain_->show();

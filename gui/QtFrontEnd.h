@@ -13,10 +13,11 @@ class TfrmProcess;
 
 class TQtFrontEnd : public TFrontEnd {
  public:
-  // Uses the application object that is already there.
-  TQtFrontEnd();
+  // Uses the application object that is already there. The windows show and edit the run,
+  // which must outlive the front end.
+  explicit TQtFrontEnd(TRunContext& run);
   // Takes over the application object.
-  explicit TQtFrontEnd(std::unique_ptr<QApplication> application);
+  TQtFrontEnd(TRunContext& run, std::unique_ptr<QApplication> application);
   ~TQtFrontEnd() override;
 
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
@@ -34,6 +35,7 @@ class TQtFrontEnd : public TFrontEnd {
   void SetTitles(const std::string& applicationTitle, const std::string& mainWindowTitle) override;
   void RequestChanged() override;
   int RunMessageLoop() override;
+  bool BatchRun() const override;
 
   TfrmMain* frmMain() const { return frmMain_.get(); }
   TfrmAccounts* frmAccounts() const { return frmAccounts_.get(); }
@@ -41,6 +43,7 @@ class TQtFrontEnd : public TFrontEnd {
   TfrmProcess* frmProcess() const { return frmProcess_.get(); }
 
  private:
+  TRunContext& run_;
   // Declared first so that the windows go before the application object.
   std::unique_ptr<QApplication> application_;
   std::unique_ptr<TfrmMain> frmMain_;

@@ -60,7 +60,8 @@ int EncryptionIndex(const TEncryptionChoice& choice) { return static_cast<int>(&
 
 }  // namespace
 
-TfrmAccounts::TfrmAccounts(QWidget* parent) : QDialog(parent) {
+TfrmAccounts::TfrmAccounts(TRunContext& run, QWidget* parent)
+    : QDialog(parent), run_(run), accounts_(run.store.accounts) {
   setObjectName("frmAccounts");
   SetFixedDialogFlags(this);
 
@@ -149,8 +150,8 @@ QGroupBox* TfrmAccounts::BuildSettings() {
 }
 
 TOAuthSignInBox* TfrmAccounts::BuildOAuth() {
-  grpOAuth =
-      new TOAuthSignInBox([this] { return HasCurrent() ? &AccountTable[CurrentAccount] : nullptr; }, grpSettings);
+  grpOAuth = new TOAuthSignInBox(
+      run_, [this] { return HasCurrent() ? &accounts_[CurrentAccount] : nullptr; }, grpSettings);
   return grpOAuth;
 }
 
@@ -159,7 +160,7 @@ QCheckBox* TfrmAccounts::BuildKeyringChoice() {
   chkPasswordInKeyring->setObjectName("chkPasswordInKeyring");
   chkPasswordInKeyring->setEnabled(false);
   ConnectGuarded(chkPasswordInKeyring, &QCheckBox::toggled, this, [this] {
-    if (!showing_ && HasCurrent()) AccountTable[CurrentAccount].PasswordInKeyring = chkPasswordInKeyring->isChecked();
+    if (!showing_ && HasCurrent()) accounts_[CurrentAccount].PasswordInKeyring = chkPasswordInKeyring->isChecked();
   });
   return chkPasswordInKeyring;
 }
@@ -183,7 +184,7 @@ void TfrmAccounts::ConnectEditing() {
   // Every keystroke goes straight into the record shown.
   auto edited = [this](QLineEdit* edit, std::string TMailAccount::*field) {
     ConnectGuarded(edit, &QLineEdit::textChanged, this, [this, edit, field] {
-      if (!showing_ && HasCurrent()) AccountTable[CurrentAccount].*field = FromQ(edit->text());
+      if (!showing_ && HasCurrent()) accounts_[CurrentAccount].*field = FromQ(edit->text());
     });
   };
   edited(edAccountname, &TMailAccount::Accountname);
@@ -194,7 +195,7 @@ void TfrmAccounts::ConnectEditing() {
   edited(edSenderEmail, &TMailAccount::SenderEmail);
   ConnectGuarded(edSMTPPort, &QLineEdit::textChanged, this, [this] {
     if (!showing_ && HasCurrent())
-      AccountTable[CurrentAccount].SMTPPort = PortNumber(edSMTPPort->text()).value_or(kSmtpPort);
+      accounts_[CurrentAccount].SMTPPort = PortNumber(edSMTPPort->text()).value_or(kSmtpPort);
   });
   ConnectGuarded(comboSMTPAuth, &QComboBox::currentIndexChanged, this, [this] { StoreAuthChoice(); });
   ConnectGuarded(comboEncryption, &QComboBox::currentIndexChanged, this, [this] { StoreEncryptionChoice(); });
@@ -216,11 +217,13 @@ void TfrmAccounts::ConnectEditing() {
 void TfrmAccounts::ShowAccountList() {
   showing_ = true;
   listAccounts->clear();
-  for (const TMailAccount& account : AccountTable) listAccounts->addItem(ToQ(account.Accountname));
+  for (const TMailAccount& account : accounts_) listAccounts->addItem(ToQ(account.Accountname));
   showing_ = false;
 }
 
-bool TfrmAccounts::HasCurrent() const { return CurrentAccount >= 0 && CurrentAccount < AccountCount(); }
+bool TfrmAccounts::HasCurrent() const {
+  return CurrentAccount >= 0 && CurrentAccount < static_cast<int>(accounts_.size());
+}
 
 void TfrmAccounts::ShowAccount(bool editMode) {
   EditMode = editMode;
@@ -234,7 +237,7 @@ void TfrmAccounts::ShowAccount(bool editMode) {
   cmdOK->setEnabled(true);
 
   // With no record at all the fields stay empty.
-  const TMailAccount shown = HasCurrent() ? AccountTable[CurrentAccount] : TMailAccount{};
+  const TMailAccount shown = HasCurrent() ? accounts_[CurrentAccount] : TMailAccount{};
   showing_ = true;
   edAccountname->setText(ToQ(shown.Accountname));
   edSMTPServer->setText(ToQ(shown.SMTPServer));
@@ -298,7 +301,7 @@ void TfrmAccounts::FormShow() {
 
 void TfrmAccounts::ReloadAndShowFirst() {
   EditMode = false;
-  LoadAccounts();
+  LoadAccounts(run_.store);
   ShowAccountList();
   showing_ = true;
   listAccounts->setCurrentRow(listAccounts->count() > 0 ? 0 : -1);
@@ -316,8 +319,8 @@ void TfrmAccounts::listAccountsClick() {
 void TfrmAccounts::cmdNewAccountClick() {
   TMailAccount fresh;
   fresh.SMTPPort = 0;  // a new record starts zeroed
-  AccountTable.push_back(fresh);
-  CurrentAccount = AccountCount() - 1;
+  accounts_.push_back(fresh);
+  CurrentAccount = static_cast<int>(accounts_.size()) - 1;
   ShowAccount(true);
 }
 
@@ -327,8 +330,8 @@ void TfrmAccounts::cmdEdAccountClick() {
 
 void TfrmAccounts::cmdSaveAccountClick() {
   if (!EditMode || !ValidateAccount()) return;
-  SaveAccounts();
-  grpOAuth->StorePendingTokens(AccountTable[CurrentAccount].Accountname);
+  SaveAccounts(run_.store);
+  grpOAuth->StorePendingTokens(accounts_[CurrentAccount].Accountname);
   ReloadAndShowFirst();
 }
 
@@ -338,18 +341,18 @@ void TfrmAccounts::cmdCancelClick() {
 
 void TfrmAccounts::cmdDelAccountClick() {
   if (EditMode || !HasCurrent()) return;
-  const std::string name = AccountTable[CurrentAccount].Accountname;
+  const std::string name = accounts_[CurrentAccount].Accountname;
   if (UserInterface().AskQuestion("Soll der Account \"" + name + "\" wirklich gelöscht werden?", kQuestionCaption,
                                   kStyleYesNo) != kAnswerYes)
     return;
-  DeleteAccount(name);
+  DeleteAccount(run_.store, name);
   ReloadAndShowFirst();
 }
 
 void TfrmAccounts::StoreAuthChoice() {
   const int index = comboSMTPAuth->currentIndex();
   if (showing_ || !HasCurrent() || index < 0 || index >= static_cast<int>(std::size(kAuthenticationTypes))) return;
-  AccountTable[CurrentAccount].SMTPAuth = kAuthenticationTypes[index];
+  accounts_[CurrentAccount].SMTPAuth = kAuthenticationTypes[index];
 }
 
 void TfrmAccounts::StoreEncryptionChoice() {
@@ -357,7 +360,7 @@ void TfrmAccounts::StoreEncryptionChoice() {
   const int index = comboEncryption->currentIndex();
   if (index < 0) return;
   const TEncryptionChoice& chosen = EncryptionChoices()[index];
-  int32_t& stored = AccountTable[CurrentAccount].Encryption;
+  int32_t& stored = accounts_[CurrentAccount].Encryption;
   stored = StoredAfterChoice(stored, chosen);
   // A port the user typed stays; an empty field counts as a new record's 0.
   const QString text = edSMTPPort->text().trimmed();

@@ -1,8 +1,10 @@
 #pragma once
-// The accounts dialog: shows one record of AccountTable at a time, edits it in place and
+// The accounts dialog: shows one record of the run's accounts at a time, edits it in place and
 // saves, cancels or deletes through the account store. In edit mode the list is locked
 // and the dialog cannot be closed.
 #include <QDialog>
+
+#include "send/RunContext.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,9 +17,10 @@ class TOAuthSignInBox;
 
 class TfrmAccounts : public QDialog {
  public:
-  explicit TfrmAccounts(QWidget* parent = nullptr);
+  // The run must outlive the dialog.
+  explicit TfrmAccounts(TRunContext& run, QWidget* parent = nullptr);
 
-  // The account names of AccountTable into listAccounts.
+  // The run's account names into listAccounts.
   void ShowAccountList();
   void ShowAccount(bool editMode);
   // Checks the fields before a save; shows the first problem and returns false.
@@ -80,5 +83,7 @@ class TfrmAccounts : public QDialog {
   // Keeps the stored encryption in step with the box and suggests the choice's usual port.
   void StoreEncryptionChoice();
 
-  bool showing_ = false;  // fields are being filled from the record
+  TRunContext& run_;
+  TAccountTable& accounts_;  // the run's
+  bool showing_ = false;     // fields are being filled from the record
 };

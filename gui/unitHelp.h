@@ -3,13 +3,16 @@
 // command-line parameters.
 #include <QDialog>
 
+#include "send/RunContext.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
 class TfrmHelp : public QDialog {
  public:
-  explicit TfrmHelp(QWidget* parent = nullptr);
+  // Shows the run's version; the run must outlive the window.
+  explicit TfrmHelp(const TRunContext& run, QWidget* parent = nullptr);
 
   QLabel* lbTitle;
   QLabel* lbVersion;
@@ -21,4 +24,6 @@ class TfrmHelp : public QDialog {
 
  private:
   void FormShow();
+
+  const TRunContext& run_;
 };

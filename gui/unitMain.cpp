@@ -27,7 +27,6 @@
 #include "platform/AsciiText.h"
 #include "platform/TextFile.h"
 #include "platform/UserInterface.h"
-#include "run/RunState.h"
 #include "send/SendRun.h"
 
 namespace {
@@ -55,7 +54,7 @@ QString MemoText(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
+TfrmMain::TfrmMain(TRunContext& run, QWidget* parent) : QWidget(parent), run_(run) {
   setObjectName("frmMain");
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -213,7 +212,7 @@ void TfrmMain::SetTabOrder() {
 void TfrmMain::ConnectEditing() {
   auto edited = [this](QLineEdit* edit, std::string TMailRequest::*field) {
     ConnectGuarded(edit, &QLineEdit::textChanged, this, [this, edit, field] {
-      if (!showing_) MailRequest.*field = FromQ(edit->text());
+      if (!showing_) run_.request.*field = FromQ(edit->text());
     });
   };
   edited(edMailTo, &TMailRequest::mailTo);
@@ -221,15 +220,15 @@ void TfrmMain::ConnectEditing() {
   edited(edMailBCC, &TMailRequest::mailBCC);
   edited(edMailSubject, &TMailRequest::subject);
   ConnectGuarded(memoMailBody, &QPlainTextEdit::textChanged, this, [this] {
-    if (!showing_) MailRequest.bodyLines = MemoLines(memoMailBody->toPlainText());
+    if (!showing_) run_.request.bodyLines = MemoLines(memoMailBody->toPlainText());
   });
   ConnectGuarded(comboContentType, &QComboBox::editTextChanged, this, [this] {
-    if (!showing_) MailRequest.contentType = FromQ(comboContentType->currentText());
+    if (!showing_) run_.request.contentType = FromQ(comboContentType->currentText());
   });
   ConnectGuarded(comboAccount, &QComboBox::currentIndexChanged, this, [this] { StoreAccountChoice(); });
   ConnectGuarded(comboAccount, &QComboBox::editTextChanged, this, [this] { StoreAccountChoice(); });
   ConnectGuarded(chkOneMailPerReceipt, &QCheckBox::toggled, this, [this] {
-    if (!showing_) MailRequest.oneMailPerRecipient = chkOneMailPerReceipt->isChecked();
+    if (!showing_) run_.request.oneMailPerRecipient = chkOneMailPerReceipt->isChecked();
   });
   ConnectGuarded(chkLog, &QCheckBox::toggled, this, [this] { chkLogClick(); });
 
@@ -249,19 +248,19 @@ void TfrmMain::SetDialogs(TfrmAccounts* accounts, TfrmHelp* help) {
 
 void TfrmMain::ShowRequest() {
   showing_ = true;
-  edMailTo->setText(ToQ(MailRequest.mailTo));
-  edMailCC->setText(ToQ(MailRequest.mailCC));
-  edMailBCC->setText(ToQ(MailRequest.mailBCC));
-  edMailSubject->setText(ToQ(MailRequest.subject));
-  memoMailBody->setPlainText(MemoText(MailRequest.bodyLines));
-  comboContentType->setEditText(ToQ(MailRequest.contentType));
+  edMailTo->setText(ToQ(run_.request.mailTo));
+  edMailCC->setText(ToQ(run_.request.mailCC));
+  edMailBCC->setText(ToQ(run_.request.mailBCC));
+  edMailSubject->setText(ToQ(run_.request.subject));
+  memoMailBody->setPlainText(MemoText(run_.request.bodyLines));
+  comboContentType->setEditText(ToQ(run_.request.contentType));
   listboxAttachments->clear();
-  for (const std::string& path : MailRequest.attachments) AddAttachment(path);
-  const bool known = MailRequest.accountIndex >= 0 && MailRequest.accountIndex < comboAccount->count();
-  comboAccount->setCurrentIndex(known ? MailRequest.accountIndex : -1);
+  for (const std::string& path : run_.request.attachments) AddAttachment(path);
+  const bool known = run_.request.accountIndex >= 0 && run_.request.accountIndex < comboAccount->count();
+  comboAccount->setCurrentIndex(known ? run_.request.accountIndex : -1);
   if (!known) comboAccount->setEditText(QString());
-  chkOneMailPerReceipt->setChecked(MailRequest.oneMailPerRecipient);
-  chkLog->setChecked(RunFlags.logEnabled);
+  chkOneMailPerReceipt->setChecked(run_.request.oneMailPerRecipient);
+  chkLog->setChecked(run_.flags.logEnabled);
   showing_ = false;
   // The list may have put the paths in another order; the record follows the list.
   StoreAttachments();
@@ -271,7 +270,7 @@ void TfrmMain::ShowRequest() {
 void TfrmMain::ShowAccounts() {
   showing_ = true;
   comboAccount->clear();
-  for (const TMailAccount& account : AccountTable) comboAccount->addItem(ToQ(account.Accountname));
+  for (const TMailAccount& account : run_.store.accounts) comboAccount->addItem(ToQ(account.Accountname));
   comboAccount->setCurrentIndex(-1);
   comboAccount->setEditText(QString());
   showing_ = false;
@@ -280,13 +279,13 @@ void TfrmMain::ShowAccounts() {
 
 bool TfrmMain::CheckRequest() {
   const char* problem = nullptr;
-  if (MailRequest.mailTo.empty() && MailRequest.mailCC.empty() && MailRequest.mailBCC.empty())
+  if (run_.request.mailTo.empty() && run_.request.mailCC.empty() && run_.request.mailBCC.empty())
     problem = "Bitte Empfänger (MAILTO: und/oder CC: und/oder BCC:) eingeben.";
-  else if (MailRequest.accountIndex < 0)
+  else if (run_.request.accountIndex < 0)
     problem = "Bitte Account auswählen.";
-  else if (MailRequest.subject.empty())
+  else if (run_.request.subject.empty())
     problem = "Bitte Betreff eingeben.";
-  else if (MailRequest.bodyLines.empty())
+  else if (run_.request.bodyLines.empty())
     problem = "Bitte Mailtext eingeben.";
   if (problem == nullptr) return true;
   UserInterface().ShowMessageBox(problem, kNoticeCaption);
@@ -305,7 +304,7 @@ void TfrmMain::cmdSendClick() {
     show();
   };
   try {
-    DoSending();
+    DoSending(run_);
   } catch (...) {
     finish();
     throw;
@@ -324,9 +323,9 @@ void TfrmMain::cmdLoadBodyClick() {
   // The body is replaced only by a file that was chosen and could be read.
   const std::vector<std::string> files = ChooseFiles();
   if (files.empty()) return;
-  MailRequest.bodyLines = ReadTextFileLines(files.front());
+  run_.request.bodyLines = ReadTextFileLines(files.front());
   showing_ = true;
-  memoMailBody->setPlainText(MemoText(MailRequest.bodyLines));
+  memoMailBody->setPlainText(MemoText(run_.request.bodyLines));
   showing_ = false;
 }
 
@@ -345,7 +344,7 @@ void TfrmMain::cmdRemoveAttachmentClick() {
 void TfrmMain::cmdSetupClick() {
   if (sending_ || frmAccounts_ == nullptr) return;
   if (frmAccounts_->exec() != QDialog::Accepted) return;
-  LoadAccounts();
+  LoadAccounts(run_.store);
   ShowAccounts();
 }
 
@@ -357,8 +356,8 @@ void TfrmMain::cmdCloseClick() { close(); }
 
 void TfrmMain::chkLogClick() {
   if (showing_) return;
-  RunFlags.logEnabled = chkLog->isChecked();
-  MailRequest.log = RunFlags.logEnabled;
+  run_.flags.logEnabled = chkLog->isChecked();
+  run_.request.log = run_.flags.logEnabled;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -380,9 +379,9 @@ void TfrmMain::AddAttachment(const std::string& path) {
 }
 
 void TfrmMain::StoreAttachments() {
-  MailRequest.attachments.clear();
+  run_.request.attachments.clear();
   for (int row = 0; row < listboxAttachments->count(); ++row)
-    MailRequest.attachments.push_back(FromQ(listboxAttachments->item(row)->text()));
+    run_.request.attachments.push_back(FromQ(listboxAttachments->item(row)->text()));
 }
 
 void TfrmMain::StoreAccountChoice() {
@@ -390,5 +389,5 @@ void TfrmMain::StoreAccountChoice() {
   // A typed name is no choice: the text must be the chosen item's own.
   const int index = comboAccount->currentIndex();
   const bool chosen = index >= 0 && comboAccount->currentText() == comboAccount->itemText(index);
-  MailRequest.accountIndex = chosen ? index : -1;
+  run_.request.accountIndex = chosen ? index : -1;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The main window of the interactive mode. Its controls show MailRequest and write every
-// edit straight back into it; the core pushes changes with ShowRequest.
+// The main window of the interactive mode. Its controls show the run's request and write
+// every edit straight back into it; the core pushes changes with ShowRequest.
 #include <QWidget>
 #include <string>
 #include <vector>
+
+#include "send/RunContext.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,13 +20,14 @@ class TfrmHelp;
 
 class TfrmMain : public QWidget {
  public:
-  explicit TfrmMain(QWidget* parent = nullptr);
+  // The run must outlive the window.
+  explicit TfrmMain(TRunContext& run, QWidget* parent = nullptr);
 
   // The windows created after this one, opened by its buttons.
   void SetDialogs(TfrmAccounts* accounts, TfrmHelp* help);
-  // MailRequest and RunFlags.logEnabled into the controls.
+  // The request and the log flag into the controls.
   void ShowRequest();
-  // The account names of AccountTable into comboAccount; no account is selected afterwards.
+  // The run's account names into comboAccount; no account is selected afterwards.
   void ShowAccounts();
   // The four checks before a send; the first that fails shows its message.
   bool CheckRequest();
@@ -77,6 +80,7 @@ class TfrmMain : public QWidget {
   void StoreAttachments();
   void StoreAccountChoice();
 
+  TRunContext& run_;
   TfrmAccounts* frmAccounts_ = nullptr;
   TfrmHelp* frmHelp_ = nullptr;
   bool showing_ = false;  // controls are being filled from the record

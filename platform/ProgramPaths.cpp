@@ -2,8 +2,6 @@
 
 #include "platform/FileUtils.h"
 
-std::string IniFilePath;
-
 std::string ProgramDirectory() {
   std::string programFile = ProgramFilePath();
   if (!programFile.empty()) {
@@ -14,3 +12,5 @@ std::string ProgramDirectory() {
   MakeDirectories(directory);
   return directory;
 }
+
+std::string DefaultIniFilePath() { return IncludeBackslash(ProgramDirectory()) + kIniFileName; }

@@ -12,6 +12,5 @@ constexpr const char* kLogFileName = "Logfile.log";
 // The directory of the program's files, created with permissions 0700 when missing.
 // No trailing '/'.
 std::string ProgramDirectory();
-
-// Full path of "Velquint.ini"; set once at start-up (tests set it to a file of their own).
-extern std::string IniFilePath;
+// Full path of "Velquint.ini" in ProgramDirectory().
+std::string DefaultIniFilePath();

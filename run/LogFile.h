@@ -1,6 +1,6 @@
 #pragma once
 // The optional trace "Logfile.log" beside "Velquint.ini". Callers check
-// RunFlags.logEnabled before every call.
+// the run flags' logEnabled before every call.
 #include <ctime>
 #include <string>
 #include <string_view>

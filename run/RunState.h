@@ -1,8 +1,7 @@
 #pragma once
-// Process-wide state of one run: the request being sent, the run flags and the run values.
-// The windows show and edit the request; the parameter reader, composition and the send run
-// read and write it.
-#include <cstdint>
+// The request being sent and the flags of one run. Both live in the run context
+// (send/RunContext.h): the windows show and edit the request; the parameter reader,
+// composition and the send run read and write it.
 #include <string>
 #include <vector>
 
@@ -22,20 +21,14 @@ struct TMailRequest {
   std::vector<std::string> bodyLines;
   std::string contentType = "text/plain";
   std::vector<std::string> attachments;  // kept sorted, letter case ignored, duplicates kept
-  int accountIndex = -1;                 // index into AccountTable, -1 for none
+  int accountIndex = -1;                 // index into the run's accounts, -1 for none
   bool oneMailPerRecipient = false;
-  bool log = false;  // the log choice; mirrored into RunFlags.logEnabled
+  bool log = false;  // the log choice; mirrored into the run flags' logEnabled
 };
 
 // The items of the content type choice, in their order.
 constexpr const char* kContentTypeChoices[] = {"text/plain", "text/html"};
 
-extern TRunFlags RunFlags;
-extern TMailRequest MailRequest;
-extern std::string versionText;  // "Version " + the four-part file version
-extern int32_t readTimeout;      // milliseconds, for connecting and every read
-extern int64_t mailSize;         // bytes of the composed message, 0 when unknown
-
-// Adds a path to MailRequest.attachments at its sorted place (letter case ignored; a path
+// Adds a path to the request's attachments at its sorted place (letter case ignored; a path
 // already there is added once more, after the equal ones).
-void AddAttachment(const std::string& path);
+void AddAttachment(TMailRequest& request, const std::string& path);

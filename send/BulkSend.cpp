@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "run/RunState.h"
 #include "send/RateLimiter.h"
 #include "send/RetryPolicy.h"
 #include "send/SendLog.h"
@@ -54,17 +53,18 @@ bool KeptConnectionEnded(const TVqMailOutcome& outcome) {
 
 class TBulkRun {
  public:
-  TBulkRun(TVqSMTP& smtp, TVqMessage& message, const TDeliverySettings& settings, const TBulkMailSteps& steps,
+  TBulkRun(TVqSMTP& smtp, TVqMessage& message, const TRunContext& run, const TBulkMailSteps& steps,
            TDeliveryWaiter& waiter, TFailedRecipientsReport& report)
       : smtp_(smtp),
         message_(message),
-        settings_(settings),
+        run_(run),
+        settings_(run.delivery),
         steps_(steps),
         waiter_(waiter),
         report_(report),
-        rules_(settings.Rules()),
-        limiter_(settings.mailsPerMinute),
-        retry_(settings.retryCount, settings.retryPauseSeconds) {}
+        rules_(settings_.Rules()),
+        limiter_(settings_.mailsPerMinute),
+        retry_(settings_.retryCount, settings_.retryPauseSeconds) {}
 
   // One address; false when it did not get the mail. Never raises.
   bool Send(const std::string& address, const std::string* nextAddress);
@@ -88,6 +88,7 @@ class TBulkRun {
 
   TVqSMTP& smtp_;
   TVqMessage& message_;
+  const TRunContext& run_;
   const TDeliverySettings& settings_;
   const TBulkMailSteps& steps_;
   TDeliveryWaiter& waiter_;
@@ -142,7 +143,7 @@ TVqMailOutcome TBulkRun::Attempt(const TVqEnvelope& envelope, const TVqEnvelope*
   }
   ++mailsOnConnection_;
   // Without the size check the size stays unknown to the client.
-  const uint64_t size = rules_.checkSizeAhead && mailSize > 0 ? static_cast<uint64_t>(mailSize) : 0;
+  const uint64_t size = rules_.checkSizeAhead && run_.mailSize > 0 ? static_cast<uint64_t>(run_.mailSize) : 0;
   outcome = smtp_.SendMail(message_, envelope, size, next);
   if (outcome.result != TVqMailResult::Sent && smtp_.CommandsPending()) {
     // The next mail's commands are on their way, but this mail goes first again.
@@ -229,10 +230,10 @@ bool TBulkRun::Deliver(const std::string& address, const std::string* nextAddres
 }  // namespace
 
 TBulkRunResult RunBulkSend(TVqSMTP& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
-                           const TDeliverySettings& settings, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
+                           TRunContext& run, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
                            TFailedRecipientsReport& report) {
-  const TPerRecipientRules rules = settings.Rules();
-  smtp.AllowPipelining = settings.pipelining;
+  const TPerRecipientRules rules = run.delivery.Rules();
+  smtp.AllowPipelining = run.delivery.pipelining;
   smtp.OnPipelinedReply = [](const std::string& command, const std::string& reply) {
     LogLine("    SMTP.Pipelining : " + command + " : " + reply);
   };
@@ -240,7 +241,7 @@ TBulkRunResult RunBulkSend(TVqSMTP& smtp, TVqMessage& message, const std::vector
     // Leaving continueSending true goes on with the other recipients.
     smtp.OnFailedRecipient = [](TVqComponent*, const std::string&, const std::string&, const std::string&, bool&) {};
   }
-  TBulkRun run(smtp, message, settings, steps, waiter, report);
+  TBulkRun bulk(smtp, message, run, steps, waiter, report);
   TBulkRunResult result;
   for (size_t i = 0; i < recipients.size(); ++i) {
     const std::string& address = recipients[i];
@@ -253,20 +254,20 @@ TBulkRunResult RunBulkSend(TVqSMTP& smtp, TVqMessage& message, const std::vector
       }
     }
     LogLine(" DoSending (Start OneMailPerReceipt: " + address + ")");
-    RunFlags.transferFinished = false;
+    run.flags.transferFinished = false;
     bool sent = false;
     if (stopped) {
       report.Failed(address);
     } else {
-      sent = run.Send(address, i + 1 < recipients.size() ? &recipients[i + 1] : nullptr);
-      run.CloseWhenFull();
+      sent = bulk.Send(address, i + 1 < recipients.size() ? &recipients[i + 1] : nullptr);
+      bulk.CloseWhenFull();
     }
     if (!sent) steps.notSent();
     result.allSent = result.allSent && sent;
     LogLine("  Ende SendMail");
     LogLine(" DoSending (Ende OneMailPerReceipt: " + address + ")");
   }
-  run.Close();
+  bulk.Close();
   smtp.OnPipelinedReply = nullptr;
   smtp.OnFailedRecipient = nullptr;
   return result;

@@ -9,6 +9,7 @@
 #include "send/DeliverySettings.h"
 #include "send/DeliveryWaiter.h"
 #include "send/FailedRecipientsReport.h"
+#include "send/RunContext.h"
 #include "smtp/VqSMTP.h"
 
 // The steps of a single mail that the send run supplies.
@@ -30,7 +31,7 @@ struct TBulkRunResult {
   bool stoppedEarly = false;  // the run was stopped while recipients were left untried
 };
 
-// Sends one mail per address under the settings and their rules; the tally is left in report.
+// Sends one mail per address under run.delivery and its rules; the tally is left in report.
 TBulkRunResult RunBulkSend(TVqSMTP& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
-                           const TDeliverySettings& settings, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
+                           TRunContext& run, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
                            TFailedRecipientsReport& report);

@@ -9,7 +9,6 @@
 #include "platform/TextFile.h"
 #include "platform/VqStream.h"
 #include "run/LogFile.h"
-#include "run/RunState.h"
 #include "send/HtmlToText.h"
 #include "send/SendLog.h"
 
@@ -27,8 +26,8 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-void AddTextParts(TVqMessage& message, const std::string& body) {
-  const std::string choice = LowerCaseAscii(MailRequest.contentType);
+void AddTextParts(TVqMessage& message, const std::string& body, const std::string& contentType) {
+  const std::string choice = LowerCaseAscii(contentType);
   if (choice != "text/plain" && choice != "text/html") return;
   // Part 0 opens an empty alternative level; its body (the plain rendering of HTML) is
   // prepared but never written.
@@ -60,15 +59,14 @@ class TByteCounter final : public TVqStream {
 // temporary file, so without logging the bytes are just counted: a large attachment is
 // not written to disk a second time. With logging the copy goes as soon as it is measured:
 // kept, every mail of every run would stay on disk in full.
-void MeasureMessage(TVqMessage& message) {
-  if (!RunFlags.logEnabled) {
+int64_t MeasureMessage(TVqMessage& message, bool logEnabled) {
+  if (!logEnabled) {
     TByteCounter counter;
     try {
       message.WriteAsFile(counter, false);
     } catch (const std::exception&) {
     }
-    mailSize = counter.Size();
-    return;
+    return counter.Size();
   }
   std::string path = MakeTempFileName();
   if (!path.empty()) {
@@ -78,13 +76,14 @@ void MeasureMessage(TVqMessage& message) {
     }
   }
   if (path.empty() || !FileExists(path)) {
-    LogLine("   Mailsize:" + std::to_string(mailSize));
-    return;
+    LogLine("   Mailsize:0");
+    return 0;
   }
-  mailSize = FileSizeOf(path);
+  const int64_t size = FileSizeOf(path);
   RemoveTempFile(path);
   LogLine("   EmailMessage als temp. Datei gespeichert in:\"" + path + "\"");
-  LogLine("   Mailsize:" + std::to_string(mailSize));
+  LogLine("   Mailsize:" + std::to_string(size));
+  return size;
 }
 
 }  // namespace
@@ -96,16 +95,22 @@ std::string MakeMessageId(const std::tm& t) {
   return std::string("<vlq") + digits + kMessageIdTail + ">";
 }
 
-std::string MailerHeaderLine() { return "X-Mailer: Velquint " + versionText + " - " + kMakerAddress; }
-
-void ClearMessage(TVqMessage& message) {
-  message.Reset();
-  mailSize = 0;
+std::string MailerHeaderLine(const std::string& versionText) {
+  return "X-Mailer: Velquint " + versionText + " - " + kMakerAddress;
 }
 
-void AddMailerLine(TVqMessage& message) { message.AddHeaderLine(MailerHeaderLine()); }
+void ClearMessage(TRunContext& run, TVqMessage& message) {
+  message.Reset();
+  run.mailSize = 0;
+}
 
-void ComposeContent(TVqMessage& message, const TMailAccount& account, const std::string* singleAddress) {
+void AddMailerLine(const TRunContext& run, TVqMessage& message) {
+  message.AddHeaderLine(MailerHeaderLine(run.versionText));
+}
+
+void ComposeContent(TRunContext& run, TVqMessage& message, const TMailAccount& account,
+                    const std::string* singleAddress) {
+  const TMailRequest& request = run.request;
   std::time_t now = std::time(nullptr);
   message.SetMessageId(MakeMessageId(LocalTimeAt(now).value_or(TLocalTime{}).fields));
   message.Date = now;
@@ -113,24 +118,24 @@ void ComposeContent(TVqMessage& message, const TMailAccount& account, const std:
   message.From().Name = account.SenderRealname;
   message.From().Address = account.SenderEmail;
 
-  message.Recipients.SetAddressesText(singleAddress ? *singleAddress : NormalizeAddresses(MailRequest.mailTo));
+  message.Recipients.SetAddressesText(singleAddress ? *singleAddress : NormalizeAddresses(request.mailTo));
   std::string id = message.MessageId();
   LogLine("   Messages-ID: <" + id.substr(1, id.size() - 2) + ">");
   LogLine("   From:" + account.SenderEmail);
   LogLine("   Mailto:" + message.Recipients.AddressesText());
 
-  message.CCList.SetAddressesText(NormalizeAddresses(MailRequest.mailCC));
-  message.BccList.SetAddressesText(NormalizeAddresses(MailRequest.mailBCC));
-  message.Subject = MailRequest.subject;
+  message.CCList.SetAddressesText(NormalizeAddresses(request.mailCC));
+  message.BccList.SetAddressesText(NormalizeAddresses(request.mailBCC));
+  message.Subject = request.subject;
   message.ReplyTo.SetAddressesText(account.SenderEmail);
   LogLine("   CC:" + message.CCList.AddressesText());
   LogLine("   BCC:" + message.BccList.AddressesText());
 
   message.SetContentType("multipart/alternative");
-  AddTextParts(message, JoinLines(MailRequest.bodyLines));
+  AddTextParts(message, JoinLines(request.bodyLines), request.contentType);
 
-  if (!MailRequest.attachments.empty()) {
-    for (const std::string& path : MailRequest.attachments) {
+  if (!request.attachments.empty()) {
+    for (const std::string& path : request.attachments) {
       LogLine("   Attachement:" + path);
       message.Parts.Add<TVqAttachmentFile>(path);
       message.ContentDisposition = "inline";
@@ -138,5 +143,5 @@ void ComposeContent(TVqMessage& message, const TMailAccount& account, const std:
     message.SetContentType("multipart/mixed");
   }
 
-  MeasureMessage(message);
+  run.mailSize = MeasureMessage(message, run.flags.logEnabled);
 }

@@ -8,15 +8,18 @@
 #include "accounts/Account.h"
 #include "message/AddressNormalizing.h"
 #include "message/VqMessage.h"
+#include "send/RunContext.h"
 
 // "<vlq" + the 14 digits of the local time + the fixed tail + ">".
 std::string MakeMessageId(const std::tm& localTime);
-// The X-Mailer header line naming this program and its version.
-std::string MailerHeaderLine();
+// The X-Mailer header line naming this program and its version ("Version …").
+std::string MailerHeaderLine(const std::string& versionText);
 
 // Composition runs in three steps because the send run logs between them:
-// the message is emptied, then it gets its X-Mailer line, then everything else.
-void ClearMessage(TVqMessage& message);
-void AddMailerLine(TVqMessage& message);
+// the message is emptied, then it gets its X-Mailer line, then everything else from the
+// run's request. The message's size is left in run.mailSize.
+void ClearMessage(TRunContext& run, TVqMessage& message);
+void AddMailerLine(const TRunContext& run, TVqMessage& message);
 // singleAddress: the To address of a per-recipient mail, or null for the request's To text.
-void ComposeContent(TVqMessage& message, const TMailAccount& account, const std::string* singleAddress);
+void ComposeContent(TRunContext& run, TVqMessage& message, const TMailAccount& account,
+                    const std::string* singleAddress);

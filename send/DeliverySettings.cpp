@@ -3,8 +3,6 @@
 #include "platform/AsciiText.h"
 #include "platform/IniProfile.h"
 
-TDeliverySettings DeliverySettings;
-
 namespace {
 
 int32_t ReadCount(const std::string& iniPath, const char* key, int32_t defaultValue) {
@@ -14,11 +12,13 @@ int32_t ReadCount(const std::string& iniPath, const char* key, int32_t defaultVa
 
 }  // namespace
 
-void ReadDeliverySettings(const std::string& iniPath) {
-  TDeliverySettings defaults;
-  DeliverySettings.mailsPerConnection = ReadCount(iniPath, "MailsPerConnection", defaults.mailsPerConnection);
-  DeliverySettings.pipelining = ReadCount(iniPath, "Pipelining", 0) != 0;
-  DeliverySettings.mailsPerMinute = ReadCount(iniPath, "MailsPerMinute", defaults.mailsPerMinute);
-  DeliverySettings.retryCount = ReadCount(iniPath, "RetryCount", defaults.retryCount);
-  DeliverySettings.retryPauseSeconds = ReadCount(iniPath, "RetryPause", defaults.retryPauseSeconds);
+TDeliverySettings ReadDeliverySettings(const std::string& iniPath) {
+  const TDeliverySettings defaults;
+  TDeliverySettings settings;
+  settings.mailsPerConnection = ReadCount(iniPath, "MailsPerConnection", defaults.mailsPerConnection);
+  settings.pipelining = ReadCount(iniPath, "Pipelining", 0) != 0;
+  settings.mailsPerMinute = ReadCount(iniPath, "MailsPerMinute", defaults.mailsPerMinute);
+  settings.retryCount = ReadCount(iniPath, "RetryCount", defaults.retryCount);
+  settings.retryPauseSeconds = ReadCount(iniPath, "RetryPause", defaults.retryPauseSeconds);
+  return settings;
 }

@@ -41,7 +41,5 @@ struct TDeliverySettings {
   }
 };
 
-extern TDeliverySettings DeliverySettings;
-
-// Reads the keys of the [SETTINGS] section; a missing or unusable value keeps its default.
-void ReadDeliverySettings(const std::string& iniPath);
+// The keys of the [SETTINGS] section; a missing or unusable value keeps its default.
+TDeliverySettings ReadDeliverySettings(const std::string& iniPath);

@@ -1,7 +1,6 @@
 #include "send/OAuthTokenSource.h"
 
 #include "accounts/OAuthSession.h"
-#include "run/RunState.h"
 #include "send/SendLog.h"
 
 namespace {
@@ -21,15 +20,15 @@ auto LoggingErrors(Fetch fetch) -> decltype(fetch()) {
 // server takes no OAuth mechanism never talks to the provider.
 class TAccountTokenSource : public TVqOAuthTokenSource {
  public:
-  TAccountTokenSource(TMailAccount account, TRunCredentials& credentials)
-      : account_(std::move(account)), credentials_(credentials) {}
+  TAccountTokenSource(TMailAccount account, TRunCredentials& credentials, int32_t readTimeout)
+      : account_(std::move(account)), credentials_(credentials), readTimeout_(readTimeout) {}
 
   std::string UserName() override { return account_.SMTPUser.empty() ? account_.SenderEmail : account_.SMTPUser; }
 
   std::string AccessToken() override {
     if (token_.empty()) {
       TSecretStore& store = credentials_.Secrets();
-      Keep(LoggingErrors([&] { return CurrentAccessToken(account_, readTimeout, store); }), store.Where());
+      Keep(LoggingErrors([&] { return CurrentAccessToken(account_, readTimeout_, store); }), store.Where());
     }
     return token_;
   }
@@ -38,7 +37,7 @@ class TAccountTokenSource : public TVqOAuthTokenSource {
     LogLine("    OAuth : Token vom Server abgelehnt, wird erneuert");
     TSecretStore& store = credentials_.Secrets();
     const std::optional<TAccessToken> access =
-        LoggingErrors([&] { return RenewRefusedAccessToken(account_, readTimeout, store); });
+        LoggingErrors([&] { return RenewRefusedAccessToken(account_, readTimeout_, store); });
     if (!access) {
       LogLine("    OAuth : Kein Refresh-Token gespeichert, das Token kann nicht erneuert werden");
       return false;
@@ -65,12 +64,14 @@ class TAccountTokenSource : public TVqOAuthTokenSource {
 
   TMailAccount account_;
   TRunCredentials& credentials_;
+  int32_t readTimeout_;
   std::string token_;
 };
 
 }  // namespace
 
-std::unique_ptr<TVqOAuthTokenSource> MakeOAuthTokenSource(const TMailAccount& account, TRunCredentials& credentials) {
+std::unique_ptr<TVqOAuthTokenSource> MakeOAuthTokenSource(const TMailAccount& account, TRunCredentials& credentials,
+                                                          int32_t readTimeout) {
   if (account.OAuth.provider == okpNone) return nullptr;
-  return std::make_unique<TAccountTokenSource>(account, credentials);
+  return std::make_unique<TAccountTokenSource>(account, credentials, readTimeout);
 }

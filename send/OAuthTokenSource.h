@@ -1,5 +1,6 @@
 #pragma once
 // The OAuth token source of an account for the send run.
+#include <cstdint>
 #include <memory>
 
 #include "accounts/Account.h"
@@ -7,5 +8,7 @@
 #include "sasl/VqOAuthTokenSource.h"
 
 // nullptr for an account that logs in with its password. The tokens are kept in the run's
-// secret store, which must outlive the source.
-std::unique_ptr<TVqOAuthTokenSource> MakeOAuthTokenSource(const TMailAccount& account, TRunCredentials& credentials);
+// secret store, which must outlive the source; readTimeout (milliseconds) bounds the
+// provider's answers.
+std::unique_ptr<TVqOAuthTokenSource> MakeOAuthTokenSource(const TMailAccount& account, TRunCredentials& credentials,
+                                                          int32_t readTimeout);

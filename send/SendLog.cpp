@@ -3,20 +3,25 @@
 #include <cstring>
 
 #include "run/LogFile.h"
-#include "run/RunState.h"
 
 namespace {
 
+// The trace of the send run under way. Kept here rather than handed to every routine that
+// writes a line, since the trace is written from every step of the send run.
+bool runLogEnabled = false;
 int runLogError = 0;  // error number of the first line of the run that was not written
 
 }  // namespace
 
 void LogLine(const std::string& text) {
-  if (!RunFlags.logEnabled || runLogError != 0) return;
+  if (!runLogEnabled || runLogError != 0) return;
   runLogError = AppendLog(text);
 }
 
-void BeginRunLog() { runLogError = 0; }
+void BeginRunLog(bool logEnabled) {
+  runLogEnabled = logEnabled;
+  runLogError = 0;
+}
 
 std::string RunLogFailure(bool mailsAttempted) {
   if (runLogError == 0) return {};

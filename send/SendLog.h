@@ -7,8 +7,9 @@
 // is over. A trace that fails before the first mail stops the run (see RunLogFailure).
 void LogLine(const std::string& text);
 
-// Starts a send run's trace afresh; a failure of an earlier run is forgotten.
-void BeginRunLog();
+// Starts a send run's trace afresh, written when logEnabled (the run flags' choice at the
+// start of the run); a failure of an earlier run is forgotten.
+void BeginRunLog(bool logEnabled);
 // The German message about the first line of this run that could not be written, naming
 // the log file and the cause; empty when every line was written. mailsAttempted tells
 // whether the run went on to send (the usual case) or stopped before its first mail.

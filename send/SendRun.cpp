@@ -15,6 +15,7 @@
 #include "send/Composition.h"
 #include "send/DeliverySettings.h"
 #include "send/OAuthTokenSource.h"
+#include "send/RunContext.h"
 #include "send/SendComponents.h"
 #include "send/SendLog.h"
 #include "send/TransportSetup.h"
@@ -33,7 +34,7 @@ void Progress(const std::string& text, int position) {
   UserInterface().ShowProgress(text, position);
 }
 
-void ConnectEvents(TVqSMTP& smtp) {
+void ConnectEvents(TVqSMTP& smtp, TRunContext& run) {
   smtp.OnStatus = [](TVqComponent*, TVqStatus, const std::string& text) {
     LogLine("    SMTP.Status : " + text);
     Progress(text);
@@ -42,8 +43,8 @@ void ConnectEvents(TVqSMTP& smtp) {
     LogLine("    SMTP.Connected : Connected");
     Progress("Connected");
   };
-  smtp.OnDisconnected = [](TVqComponent*) {
-    RunFlags.transferFinished = true;
+  smtp.OnDisconnected = [&run](TVqComponent*) {
+    run.flags.transferFinished = true;
     LogLine("    SMTP.Disonnected : Disonnected");
     Progress("Disonnected");
   };
@@ -51,11 +52,11 @@ void ConnectEvents(TVqSMTP& smtp) {
     LogLine("    SMTP.WorkBegin : (" + std::to_string(total) + " Bytes )");
     Progress("WorkBegin : AWorkCountMax : (" + std::to_string(total) + " Bytes )");
   };
-  smtp.OnWork = [](TVqComponent*, TWorkMode, int64_t count) {
+  smtp.OnWork = [&run](TVqComponent*, TWorkMode, int64_t count) {
     LogLine("    SMTP.Work : Sende ... (" + std::to_string(count) + " Bytes gesendet)");
-    if (mailSize > 0) {
+    if (run.mailSize > 0) {
       int position = static_cast<int32_t>(static_cast<uint32_t>(count));
-      Progress("Sende ... (" + std::to_string(count) + " Bytes  von " + std::to_string(mailSize) + " gesendet)",
+      Progress("Sende ... (" + std::to_string(count) + " Bytes  von " + std::to_string(run.mailSize) + " gesendet)",
                position > 0 ? position : progressPosition);
     } else {
       Progress("Sende ... (" + std::to_string(count) + " Bytes gesendet)");
@@ -64,29 +65,26 @@ void ConnectEvents(TVqSMTP& smtp) {
   smtp.OnPlainTextGreeting = [](TVqComponent*) {
     LogLine("    SMTP.TLS : Server antwortet unverschlüsselt, weiter mit STARTTLS");
   };
-  smtp.OnWorkEnd = [](TVqComponent*, TWorkMode) {
-    RunFlags.sentOk = true;
-    RunFlags.transferFinished = true;
+  smtp.OnWorkEnd = [&run](TVqComponent*, TWorkMode) {
+    run.flags.sentOk = true;
+    run.flags.transferFinished = true;
     LogLine("    SMTP.WorkEnd : ");
     Progress("");
   };
 }
 
-TSendComponents& Components() {
-  static bool eventsConnected = false;
+// The events report to the run under way.
+TSendComponents& Components(TRunContext& run) {
   TSendComponents& components = SendComponents();
-  if (!eventsConnected) {
-    ConnectEvents(components.SMTP);
-    eventsConnected = true;
-  }
+  ConnectEvents(components.SMTP, run);
   return components;
 }
 
-void ReportFailure(const std::string& message) {
+void ReportFailure(TRunContext& run, const std::string& message) {
   LogLine("    SMTP.Sendmail : Error:" + message);
-  RunFlags.sentOk = false;
+  run.flags.sentOk = false;
   Progress(message, 0);
-  if (!RunFlags.silent) ShowMessageBox("Folgender Fehler ist aufgetreten:\r" + message, kCaption);
+  if (!run.flags.silent) ShowMessageBox("Folgender Fehler ist aufgetreten:\r" + message, kCaption);
   Progress("", 0);
 }
 
@@ -107,7 +105,7 @@ class TCancelWiring {
 };
 
 // Connects, delivers and judges the outcome; every error is reported, none escapes.
-bool Transfer(TSendComponents& c) {
+bool Transfer(TRunContext& run, TSendComponents& c) {
   TCancelWiring cancel(c, nullptr);
   try {
     LogLine("   Starte SMTP.Sendmail");
@@ -116,7 +114,7 @@ bool Transfer(TSendComponents& c) {
     // The client raises its work-end before Deliver returns; one pass lets the
     // windows catch up. A transfer that never finished counts as not sent.
     UserInterface().ProcessMessages();
-    bool sent = RunFlags.transferFinished && RunFlags.sentOk;
+    bool sent = run.flags.transferFinished && run.flags.sentOk;
     if (sent) {
       LogLine("    SMTP.Sendmail : OK");
     } else {
@@ -127,58 +125,59 @@ bool Transfer(TSendComponents& c) {
   } catch (const std::exception& e) {
     // The message may carry the server's reply lines: shown with their breaks, never with
     // the server's own control bytes.
-    ReportFailure(EscapeControls(e.what(), TLineBreaks::KeepCrLfPairs));
+    ReportFailure(run, EscapeControls(e.what(), TLineBreaks::KeepCrLfPairs));
     return false;
   }
 }
 
 // SendMail's steps before the transfer: the client's account settings, the composed message
 // and their log lines. Null, with nothing composed, when no account is selected.
-const TMailAccount* PrepareMail(TSendComponents& c, TRunCredentials& credentials, const std::string* singleAddress) {
-  RunFlags.sentOk = false;
-  ClearMessage(c.Message);
+const TMailAccount* PrepareMail(TRunContext& run, TSendComponents& c, TRunCredentials& credentials,
+                                const std::string* singleAddress) {
+  run.flags.sentOk = false;
+  ClearMessage(run, c.Message);
   LogLine("  Starte SendMail");
 
-  if (MailRequest.accountIndex < 0 || MailRequest.accountIndex >= AccountCount()) {
+  if (run.SelectedAccount() == nullptr) {
     // Nothing is composed or sent without an account.
     LogLine("   Bitte Account auswählen.");
-    if (!RunFlags.silent) ShowMessageBox("Bitte Account auswählen.", kCaption);
+    if (!run.flags.silent) ShowMessageBox("Bitte Account auswählen.", kCaption);
     return nullptr;
   }
-  const TMailAccount& account = AccountTable[MailRequest.accountIndex];
-  ConfigureAccount(c.SMTP, account, readTimeout, credentials);
+  const TMailAccount& account = *run.SelectedAccount();
+  ConfigureAccount(c.SMTP, account, run.readTimeout, credentials);
 
-  AddMailerLine(c.Message);
+  AddMailerLine(run, c.Message);
   LogLine("   SMTPServer:" + account.SMTPServer);
   LogLine("   SMTPUsername : " + account.SMTPUser);
   LogLine("   SMTPAuthenticationType : " + AuthenticationTypeName(account.SMTPAuth));
   LogLine("   SMTPPort : " + std::to_string(account.SMTPPort));
-  ComposeContent(c.Message, account, singleAddress);
+  ComposeContent(run, c.Message, account, singleAddress);
 
-  if (mailSize == 0) UserInterface().HideProgressBar();
-  UserInterface().SetProgressMaximum(mailSize);
+  if (run.mailSize == 0) UserInterface().HideProgressBar();
+  UserInterface().SetProgressMaximum(run.mailSize);
   progressPosition = 0;
   return &account;
 }
 
 // PrepareMail, where a secret that cannot be had fails this mail rather than the run:
 // reported like a failed send, nothing composed is sent.
-const TMailAccount* PrepareMailOrReport(TSendComponents& c, TRunCredentials& credentials) {
+const TMailAccount* PrepareMailOrReport(TRunContext& run, TSendComponents& c, TRunCredentials& credentials) {
   try {
-    return PrepareMail(c, credentials, nullptr);
+    return PrepareMail(run, c, credentials, nullptr);
   } catch (const EPasswordCommandError& e) {
-    ReportFailure(e.what());
+    ReportFailure(run, e.what());
   } catch (const EAccountPasswordUnreachable& e) {
-    ReportFailure(e.what());
+    ReportFailure(run, e.what());
   }
   return nullptr;
 }
 
 // The single mail of a run that is not per recipient.
-bool SendMail(TRunCredentials& credentials) {
-  TSendComponents& c = Components();
+bool SendMail(TRunContext& run, TRunCredentials& credentials) {
+  TSendComponents& c = Components(run);
   c.SMTP.SetIOHandler(nullptr);
-  const TMailAccount* prepared = PrepareMailOrReport(c, credentials);
+  const TMailAccount* prepared = PrepareMailOrReport(run, c, credentials);
   if (!prepared) {
     LogLine("  Ende SendMail");
     return false;
@@ -187,8 +186,8 @@ bool SendMail(TRunCredentials& credentials) {
 
   bool sent = false;
   try {
-    ConfigureTransport(c.SMTP, c.logins, account, MakeOAuthTokenSource(account, credentials));
-    sent = Transfer(c);
+    ConfigureTransport(c.SMTP, c.logins, account, MakeOAuthTokenSource(account, credentials, run.readTimeout));
+    sent = Transfer(run, c);
   } catch (...) {
     try {
       c.SMTP.QuitAndClose(true);
@@ -203,13 +202,13 @@ bool SendMail(TRunCredentials& credentials) {
 }
 
 // After the run, so that a box never holds up a connection that is open.
-void ReportLogFailure(bool mailsAttempted) {
+void ReportLogFailure(const TRunContext& run, bool mailsAttempted) {
   std::string message = RunLogFailure(mailsAttempted);
-  if (!message.empty() && !RunFlags.silent) ShowMessageBox(message, kCaption);
+  if (!message.empty() && !run.flags.silent) ShowMessageBox(message, kCaption);
 }
 
-void NotSentBox() {
-  if (!RunFlags.silent) ShowMessageBox("Die Email konnte NICHT versendet werden.", kCaption);
+void NotSentBox(const TRunContext& run) {
+  if (!run.flags.silent) ShowMessageBox("Die Email konnte NICHT versendet werden.", kCaption);
 }
 
 // A comma inside a quoted display name or a comment does not separate addresses.
@@ -221,8 +220,8 @@ bool OpensQuoteOrComment(const std::string& text) {
 // The single To addresses of a per-recipient run. Empty entries (two separators in a row,
 // a trailing separator) are left out, since each would send one mail to everyone; when
 // nothing but empty entries remains, the one empty entry gives the mail to CC and BCC.
-std::vector<std::string> RecipientList() {
-  std::string to = MailRequest.mailTo;
+std::vector<std::string> RecipientList(const TMailRequest& request) {
+  std::string to = request.mailTo;
   if (!to.empty() && to.back() == ';') to.pop_back();
   std::vector<std::string> entries;
   SplitText(NormalizeAddresses(to), ',', '#', entries);
@@ -244,10 +243,10 @@ void LogTermination() {
 }
 
 // Shown, logged and on stderr: a problem of the run as a whole, not of one mail.
-void ReportRunProblem(const std::string& message) {
+void ReportRunProblem(const TRunContext& run, const std::string& message) {
   LogLine(" DoSending (" + message + ")");
   // A silent run shows no box, but the caller of a batch job still learns why.
-  if (RunFlags.silent) {
+  if (run.flags.silent) {
     std::fprintf(stderr, "Velquint: %s\n", message.c_str());
   } else {
     ShowMessageBox(message, kCaption);
@@ -256,55 +255,55 @@ void ReportRunProblem(const std::string& message) {
 
 // The list of failed recipients is the record of who did not get the mail: a run that
 // could not write it is not started.
-bool FailedListWritable(const std::string& path) {
+bool FailedListWritable(const TRunContext& run, const std::string& path) {
   if (path.empty()) return true;
   const std::string problem = AtomicWriteProblem(path);
   if (problem.empty()) return true;
-  ReportRunProblem("Die Liste der nicht erreichten Empfänger kann nicht in \"" + path + "\" geschrieben werden: " +
-                   problem + ". Bitte bei /FAILEDLIST: einen Pfad in einem beschreibbaren Ordner angeben.");
+  ReportRunProblem(run, "Die Liste der nicht erreichten Empfänger kann nicht in \"" + path + "\" geschrieben werden: " +
+                            problem + ". Bitte bei /FAILEDLIST: einen Pfad in einem beschreibbaren Ordner angeben.");
   return false;
 }
 
 // A per-recipient run under the delivery settings and their rules (DeliverySettings.h).
-bool RunBulk(TRunCredentials& credentials, const std::vector<std::string>& recipients) {
-  if (!FailedListWritable(DeliverySettings.failedRecipientsFile)) return false;
-  TSendComponents& c = Components();
+bool RunBulk(TRunContext& run, TRunCredentials& credentials, const std::vector<std::string>& recipients) {
+  if (!FailedListWritable(run, run.delivery.failedRecipientsFile)) return false;
+  TSendComponents& c = Components(run);
   const TMailAccount* account = nullptr;
   TBulkMailSteps steps;
   steps.compose = [&](const std::string* address) {
-    account = PrepareMail(c, credentials, address);
+    account = PrepareMail(run, c, credentials, address);
     return account != nullptr;
   };
   steps.configureConnection = [&] {
     c.SMTP.SetIOHandler(nullptr);
-    ConfigureAccount(c.SMTP, *account, readTimeout, credentials);
-    ConfigureTransport(c.SMTP, c.logins, *account, MakeOAuthTokenSource(*account, credentials));
+    ConfigureAccount(c.SMTP, *account, run.readTimeout, credentials);
+    ConfigureTransport(c.SMTP, c.logins, *account, MakeOAuthTokenSource(*account, credentials, run.readTimeout));
   };
   steps.progress = [](const std::string& text) { Progress(text); };
   // The reason may carry the server's reply: shown with its breaks, never with its control bytes.
-  steps.reportFailure = [](const std::string& message) {
-    ReportFailure(EscapeControls(message, TLineBreaks::KeepCrLfPairs));
+  steps.reportFailure = [&run](const std::string& message) {
+    ReportFailure(run, EscapeControls(message, TLineBreaks::KeepCrLfPairs));
   };
-  steps.notSent = NotSentBox;
+  steps.notSent = [&run] { NotSentBox(run); };
 
-  const TPerRecipientRules rules = DeliverySettings.Rules();
+  const TPerRecipientRules rules = run.delivery.Rules();
   TUserWaiter waiter;
   TCancelWiring cancel(c, rules.cancelEndsRun ? &waiter : nullptr);
 
   TFailedRecipientsReport report;
-  const TBulkRunResult result = RunBulkSend(c.SMTP, c.Message, recipients, DeliverySettings, steps, waiter, report);
+  const TBulkRunResult result = RunBulkSend(c.SMTP, c.Message, recipients, run, steps, waiter, report);
   // A run that accounts for the recipients it did not try notes any stop; one that
   // simply ends notes the stop that left recipients out.
   if (TerminationRequested() && (rules.accountsForUntried || result.stoppedEarly)) LogTermination();
   if (!rules.reportsSummary) return result.allSent;
   const std::string summary = report.Summary();
   LogLine(" DoSending (" + summary + ")");
-  if (!DeliverySettings.failedRecipientsFile.empty()) {
+  if (!run.delivery.failedRecipientsFile.empty()) {
     try {
-      report.WriteFile(DeliverySettings.failedRecipientsFile);
+      report.WriteFile(run.delivery.failedRecipientsFile);
     } catch (const std::exception& e) {
-      ReportRunProblem("Die Liste der nicht erreichten Empfänger konnte nicht in \"" +
-                       DeliverySettings.failedRecipientsFile + "\" geschrieben werden: " + e.what());
+      ReportRunProblem(run, "Die Liste der nicht erreichten Empfänger konnte nicht in \"" +
+                                run.delivery.failedRecipientsFile + "\" geschrieben werden: " + e.what());
     }
   }
   std::fprintf(stderr, "%s\n", summary.c_str());
@@ -313,40 +312,40 @@ bool RunBulk(TRunCredentials& credentials, const std::vector<std::string>& recip
 
 // False when the run stopped before its first mail because the log it was asked for
 // cannot be written.
-bool RunSend() {
-  const bool perRecipient = MailRequest.oneMailPerRecipient;
+bool RunSend(TRunContext& run) {
+  const bool perRecipient = run.request.oneMailPerRecipient;
   std::vector<std::string> recipients;
-  if (perRecipient) recipients = RecipientList();
-  TRunCredentials credentials(PasswordCommandLimit(readTimeout));
+  if (perRecipient) recipients = RecipientList(run.request);
+  TRunCredentials credentials(run.IniPath(), PasswordCommandLimit(run.IniPath(), run.readTimeout));
 
   UserInterface().BeginSendRun();
   UserInterface().ProcessMessages();
-  RunFlags.transferFinished = false;
+  run.flags.transferFinished = false;
   LogLine(std::string(81, '='));
-  LogLine("Velquint " + versionText + " - Debuglog");
+  LogLine("Velquint " + run.versionText + " - Debuglog");
   LogLine(std::string(81, '='));
   LogLine("Starte DoSending");
   if (!RunLogFailure().empty()) {
     // Nothing is sent yet: a run asked to leave a trace does not go without one.
     UserInterface().EndSendRun();
-    RunFlags.sentOk = false;
+    run.flags.sentOk = false;
     return false;
   }
 
   bool allSent = true;
   if (perRecipient) {
     LogLine(" DoSending (OneMailPerReceipt=true)");
-    allSent = RunBulk(credentials, recipients);
+    allSent = RunBulk(run, credentials, recipients);
   } else {
     LogLine(" DoSending (OneMailPerReceipt=false)");
-    allSent = SendMail(credentials);
-    if (!allSent) NotSentBox();
+    allSent = SendMail(run, credentials);
+    if (!allSent) NotSentBox(run);
   }
 
   UserInterface().EndSendRun();
   LogLine("Ende DoSending");
   // The run counts as sent only when every mail went out.
-  RunFlags.sentOk = allSent;
+  run.flags.sentOk = allSent;
   return true;
 }
 
@@ -357,18 +356,18 @@ TSendComponents& SendComponents() {
   return components;
 }
 
-void DoSending() {
+void DoSending(TRunContext& run) {
   if (sendRunActive) return;  // one send run at a time
   sendRunActive = true;
-  BeginRunLog();
+  BeginRunLog(run.flags.logEnabled);
   bool mailsAttempted = true;
   try {
-    mailsAttempted = RunSend();
+    mailsAttempted = RunSend(run);
   } catch (...) {
     sendRunActive = false;
-    ReportLogFailure(mailsAttempted);
+    ReportLogFailure(run, mailsAttempted);
     throw;
   }
   sendRunActive = false;
-  ReportLogFailure(mailsAttempted);
+  ReportLogFailure(run, mailsAttempted);
 }

@@ -1,5 +1,6 @@
 #pragma once
+#include "send/RunContext.h"
 
-// Sends the current request (MailRequest with the selected account); the outcome of the
-// last mail is left in RunFlags.sentOk.
-void DoSending();
+// Sends the run's request (with the selected account); the outcome of the last mail is
+// left in run.flags.sentOk.
+void DoSending(TRunContext& run);

@@ -55,27 +55,28 @@ int ReplacementsDuring(const std::string& folder, const std::string& name, const
 class AccountStoreTest : public testing::Test {
  protected:
   void SetUp() override {
-    IniFilePath = dir.File("Velquint.ini");
-    AccountTable.clear();
-    SetAccountsLoadedHandler([this] { ++loads; });
+    store.iniPath = dir.File("Velquint.ini");
+    store.accounts.clear();
+    store.loaded = ([this] { ++loads; });
   }
-  void TearDown() override { SetAccountsLoadedHandler(nullptr); }
+  void TearDown() override { store.loaded = nullptr; }
 
   std::string Ini() const { return dir.Read("Velquint.ini"); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const TMailAccount& account : AccountTable) names.push_back(account.Accountname);
+    for (const TMailAccount& account : store.accounts) names.push_back(account.Accountname);
     return names;
   }
 
   TScratchDir dir;
+  TAccountStore store;
   int loads = 0;
 };
 
 TEST_F(AccountStoreTest, FirstStartCreatesAndSavesTheDefaultAccount) {
-  LoadAccounts();
-  ASSERT_EQ(AccountCount(), 1);
-  const TMailAccount& demo = AccountTable[0];
+  LoadAccounts(store);
+  ASSERT_EQ(static_cast<int>(store.accounts.size()), 1);
+  const TMailAccount& demo = store.accounts[0];
   EXPECT_EQ(demo.Accountname, "DEMO1");
   EXPECT_EQ(demo.SMTPPort, 25);
   EXPECT_EQ(demo.SMTPAuth, satNone);
@@ -98,32 +99,32 @@ TEST_F(AccountStoreTest, FirstStartCreatesAndSavesTheDefaultAccount) {
 
 TEST_F(AccountStoreTest, AFileWithOnlySettingsGetsNoDefaultAccount) {
   dir.Write("Velquint.ini", "[SETTINGS]\nReadTimeOut=100\n");
-  LoadAccounts();
-  EXPECT_EQ(AccountCount(), 0);
+  LoadAccounts(store);
+  EXPECT_EQ(static_cast<int>(store.accounts.size()), 0);
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(Ini(), "[SETTINGS]\nReadTimeOut=100\n");
 }
 
 TEST_F(AccountStoreTest, AnUnwritableDirectoryKeepsTheDefaultAccountInMemory) {
-  IniFilePath = dir.File("missing/Velquint.ini");
-  LoadAccounts();
+  store.iniPath = dir.File("missing/Velquint.ini");
+  LoadAccounts(store);
   EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1"});
   EXPECT_EQ(loads, 1);
 }
 
 TEST_F(AccountStoreTest, NamesKeepTheirSpellingAndNewOnesAreUpperCased) {
   dir.Write("Velquint.ini", "[Settings]\n[Account-Office]\nSMTPServer=mail.example\n[Other]\n[account-x]\n");
-  LoadAccounts();
+  LoadAccounts(store);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Office", "x"}));
-  AccountTable[0].SMTPPort = 587;
+  store.accounts[0].SMTPPort = 587;
   TMailAccount added;
   added.Accountname = "Office2";
-  AccountTable.push_back(added);
-  SaveAccounts();
-  LoadAccounts();
+  store.accounts.push_back(added);
+  SaveAccounts(store);
+  LoadAccounts(store);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Office", "x", "OFFICE2"}));
-  EXPECT_EQ(AccountTable[0].SMTPPort, 587);
-  EXPECT_EQ(AccountTable[0].SMTPServer, "mail.example");
+  EXPECT_EQ(store.accounts[0].SMTPPort, 587);
+  EXPECT_EQ(store.accounts[0].SMTPServer, "mail.example");
 }
 
 TEST_F(AccountStoreTest, ValuesAreParsedWithTheirDefaults) {
@@ -147,11 +148,11 @@ TEST_F(AccountStoreTest, ValuesAreParsedWithTheirDefaults) {
     std::string ini = std::string("[ACCOUNT-A]\nSMTPAuthentification=") + c.auth + "\nSMTPPort=" + c.port +
                       "\nSMTPEncryption=" + c.encryption + "\n";
     dir.Write("Velquint.ini", ini);
-    LoadAccounts();
-    ASSERT_EQ(AccountCount(), 1);
-    EXPECT_EQ(AccountTable[0].SMTPAuth, c.expectedAuth) << c.auth;
-    EXPECT_EQ(AccountTable[0].SMTPPort, c.expectedPort) << c.port;
-    EXPECT_EQ(AccountTable[0].Encryption, c.expectedEncryption) << c.encryption;
+    LoadAccounts(store);
+    ASSERT_EQ(static_cast<int>(store.accounts.size()), 1);
+    EXPECT_EQ(store.accounts[0].SMTPAuth, c.expectedAuth) << c.auth;
+    EXPECT_EQ(store.accounts[0].SMTPPort, c.expectedPort) << c.port;
+    EXPECT_EQ(store.accounts[0].Encryption, c.expectedEncryption) << c.encryption;
   }
 }
 
@@ -159,43 +160,43 @@ TEST_F(AccountStoreTest, HardPasswordsSurviveSaveAndLoad) {
   const std::string passwords[] = {std::string("a\0b", 3), "line\r\nbreak",      " blank ",
                                    "\"quoted\"",           "\xFF\xFE not UTF-8", "Grüße",
                                    std::string(300, 'p')};
-  AccountTable.clear();
+  store.accounts.clear();
   for (const std::string& password : passwords) {
     TMailAccount account;
-    account.Accountname = "P" + std::to_string(AccountTable.size());
+    account.Accountname = "P" + std::to_string(store.accounts.size());
     account.SMTPPass = password;
-    AccountTable.push_back(account);
+    store.accounts.push_back(account);
   }
-  SaveAccounts();
-  LoadAccounts();
-  ASSERT_EQ(AccountCount(), static_cast<int>(std::size(passwords)));
+  SaveAccounts(store);
+  LoadAccounts(store);
+  ASSERT_EQ(static_cast<int>(store.accounts.size()), static_cast<int>(std::size(passwords)));
   for (size_t i = 0; i < std::size(passwords); ++i) {
-    EXPECT_EQ(AccountTable[i].SMTPPass, passwords[i].substr(0, 255)) << i;
+    EXPECT_EQ(store.accounts[i].SMTPPass, passwords[i].substr(0, 255)) << i;
   }
 }
 
 TEST_F(AccountStoreTest, ARenamedAccountLeavesNoOldSectionBehind) {
   dir.Write("Velquint.ini", "[Account-Office]\nSMTPServer=o\n[ACCOUNT-HOME]\nSMTPServer=h\n[ACCOUNT-KEEP]\n");
-  LoadAccounts();
-  AccountTable[0].Accountname = "Privat";
-  SaveAccounts();
-  LoadAccounts();
+  LoadAccounts(store);
+  store.accounts[0].Accountname = "Privat";
+  SaveAccounts(store);
+  LoadAccounts(store);
   EXPECT_EQ(Names(), (std::vector<std::string>{"HOME", "KEEP", "PRIVAT"}));
-  EXPECT_EQ(AccountTable[2].SMTPServer, "o");
+  EXPECT_EQ(store.accounts[2].SMTPServer, "o");
 
   // Two accounts that swap their names keep both sections.
-  std::swap(AccountTable[0].Accountname, AccountTable[2].Accountname);
-  SaveAccounts();
-  LoadAccounts();
+  std::swap(store.accounts[0].Accountname, store.accounts[2].Accountname);
+  SaveAccounts(store);
+  LoadAccounts(store);
   EXPECT_EQ(Names(), (std::vector<std::string>{"HOME", "KEEP", "PRIVAT"}));
-  EXPECT_EQ(AccountTable[0].SMTPServer, "o");
-  EXPECT_EQ(AccountTable[2].SMTPServer, "h");
+  EXPECT_EQ(store.accounts[0].SMTPServer, "o");
+  EXPECT_EQ(store.accounts[2].SMTPServer, "h");
 }
 
 TEST_F(AccountStoreTest, ADeletedAccountIsGoneAtTheNextLoad) {
   dir.Write("Velquint.ini", "[ACCOUNT-A]\n[ACCOUNT-B]\n");
-  DeleteAccount("a");
-  LoadAccounts();
+  DeleteAccount(store, "a");
+  LoadAccounts(store);
   EXPECT_EQ(Names(), std::vector<std::string>{"B"});
 }
 
@@ -203,19 +204,19 @@ TEST_F(AccountStoreTest, ADeletedAccountIsGoneAtTheNextLoad) {
 // the renamed account's old section gone, and not once per key.
 TEST_F(AccountStoreTest, SavingTheWholeListReplacesTheFileOnce) {
   dir.Write("Velquint.ini", "[SETTINGS]\nReadTimeOut=3000\n[ACCOUNT-OLD]\nSMTPServer=o\n[ACCOUNT-B]\nSMTPServer=b\n");
-  LoadAccounts();
-  AccountTable[0].Accountname = "NEW";
-  AccountTable.push_back(AccountTable[1]);
-  AccountTable[2].Accountname = "C";
-  AccountTable[2].loadedSection.clear();
-  EXPECT_EQ(ReplacementsDuring(dir.Path(), "Velquint.ini", SaveAccounts), 1);
-  LoadAccounts();
+  LoadAccounts(store);
+  store.accounts[0].Accountname = "NEW";
+  store.accounts.push_back(store.accounts[1]);
+  store.accounts[2].Accountname = "C";
+  store.accounts[2].loadedSection.clear();
+  EXPECT_EQ(ReplacementsDuring(dir.Path(), "Velquint.ini", [&] { SaveAccounts(store); }), 1);
+  LoadAccounts(store);
   EXPECT_EQ(Names(), (std::vector<std::string>{"B", "NEW", "C"}));
-  EXPECT_EQ(ReadIniValue(IniFilePath, "SETTINGS", "ReadTimeOut", ""), "3000");
+  EXPECT_EQ(ReadIniValue(store.iniPath, "SETTINGS", "ReadTimeOut", ""), "3000");
 
   // Deleting an account that is not in the file leaves the file as it is.
-  EXPECT_EQ(ReplacementsDuring(dir.Path(), "Velquint.ini", [] { DeleteAccount("MISSING"); }), 0);
-  EXPECT_EQ(ReplacementsDuring(dir.Path(), "Velquint.ini", [] { DeleteAccount("C"); }), 1);
+  EXPECT_EQ(ReplacementsDuring(dir.Path(), "Velquint.ini", [this] { DeleteAccount(store, "MISSING"); }), 0);
+  EXPECT_EQ(ReplacementsDuring(dir.Path(), "Velquint.ini", [this] { DeleteAccount(store, "C"); }), 1);
 }
 
 TEST_F(AccountStoreTest, APasswordAccountOfTodayIsSavedExactlyAsItWas) {
@@ -224,9 +225,9 @@ TEST_F(AccountStoreTest, APasswordAccountOfTodayIsSavedExactlyAsItWas) {
       "SMTPAuthentification=satDefault\nUsername=u\nPassword=" +
       PasswordToIni("pw") + "\nSenderRealname=R\nSenderEmail=r@example\n";
   dir.Write("Velquint.ini", today);
-  LoadAccounts();
-  EXPECT_FALSE(AccountTable[0].PasswordInKeyring);
-  SaveAccounts();
+  LoadAccounts(store);
+  EXPECT_FALSE(store.accounts[0].PasswordInKeyring);
+  SaveAccounts(store);
   EXPECT_EQ(Ini(), today);
 }
 
@@ -240,13 +241,13 @@ TEST_F(AccountStoreTest, KeyringChosenWithoutAKeyringKeepsThePasswordInTheFile) 
   account.Accountname = "Bund";
   account.SMTPPass = "pw";
   account.PasswordInKeyring = true;
-  AccountTable = {account};
-  SaveAccounts();
+  store.accounts = {account};
+  SaveAccounts(store);
   EXPECT_NE(Ini().find("Password=" + PasswordToIni("pw") + "\n"), std::string::npos) << Ini();
   EXPECT_LT(Ini().find("SenderEmail="), Ini().find("PasswordInKeyring=1"));
-  LoadAccounts();
-  EXPECT_EQ(AccountTable[0].SMTPPass, "pw");
-  EXPECT_TRUE(AccountTable[0].PasswordInKeyring);
+  LoadAccounts(store);
+  EXPECT_EQ(store.accounts[0].SMTPPass, "pw");
+  EXPECT_TRUE(store.accounts[0].PasswordInKeyring);
   if (bus != nullptr) ::setenv("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1);
 }
 
@@ -258,16 +259,16 @@ TEST_F(AccountStoreTest, ALoadReadsTheFileOnceAndTheNextSeesHandEdits) {
             ".example\nSMTPPort=" + std::to_string(1000 + i) + "\n";
   }
   dir.Write("Velquint.ini", text);
-  EXPECT_EQ(OpensDuring(IniFilePath, LoadAccounts), 1);
-  ASSERT_EQ(AccountCount(), 30);
-  EXPECT_EQ(AccountTable[29].SMTPServer, "s29.example");
-  EXPECT_EQ(AccountTable[29].SMTPPort, 1029);
+  EXPECT_EQ(OpensDuring(store.iniPath, [&] { LoadAccounts(store); }), 1);
+  ASSERT_EQ(static_cast<int>(store.accounts.size()), 30);
+  EXPECT_EQ(store.accounts[29].SMTPServer, "s29.example");
+  EXPECT_EQ(store.accounts[29].SMTPPort, 1029);
 
   dir.Write("Velquint.ini", text + "[ACCOUNT-LATE]\nSMTPPort=2525\n");
-  LoadAccounts();
-  ASSERT_EQ(AccountCount(), 31);
-  EXPECT_EQ(AccountTable[30].Accountname, "LATE");
-  EXPECT_EQ(AccountTable[30].SMTPPort, 2525);
+  LoadAccounts(store);
+  ASSERT_EQ(static_cast<int>(store.accounts.size()), 31);
+  EXPECT_EQ(store.accounts[30].Accountname, "LATE");
+  EXPECT_EQ(store.accounts[30].SMTPPort, 2525);
   EXPECT_EQ(loads, 2);
 }
 

@@ -83,10 +83,10 @@ TMailAccount KeyringPasswordAccount() {
 TEST(Keyring, TokensGoToTheKeyringAndLeaveNoCopyInTheFile) {
   if (!MakeKeyringSecretStore()) GTEST_SKIP() << "no Secret Service on the session bus";
   TScratchDir dir;
-  IniFilePath = dir.File("Velquint.ini");
+  const std::string iniPath = dir.File("Velquint.ini");
   // A sign-in stored while no keyring answered is still found, and moves on the next write.
-  ASSERT_TRUE(MakeIniSecretStore()->Write("Konto1", kRefreshTokenName, "rt-from-the-file"));
-  const std::unique_ptr<TSecretStore> store = OpenSecretStore();
+  ASSERT_TRUE(MakeIniSecretStore(iniPath)->Write("Konto1", kRefreshTokenName, "rt-from-the-file"));
+  const std::unique_ptr<TSecretStore> store = OpenSecretStore(iniPath);
   EXPECT_EQ(store->Where(), "Schlüsselbund");
   EXPECT_EQ(LoadTokens("konto1", *store).refreshToken, "rt-from-the-file");
 
@@ -98,42 +98,43 @@ TEST(Keyring, TokensGoToTheKeyringAndLeaveNoCopyInTheFile) {
   // The file keeps only a note that the keyring has the token.
   EXPECT_THAT(dir.Read("Velquint.ini"), Not(HasSubstr(SecretToIni("rt-2"))));
   EXPECT_THAT(dir.Read("Velquint.ini"), Not(HasSubstr(SecretToIni("rt-from-the-file"))));
-  EXPECT_FALSE(MakeIniSecretStore()->Read("Konto1", kRefreshTokenName).has_value());
-  EXPECT_TRUE(MakeIniSecretStore()->KeptInKeyring("Konto1", kRefreshTokenName));
+  EXPECT_FALSE(MakeIniSecretStore(iniPath)->Read("Konto1", kRefreshTokenName).has_value());
+  EXPECT_TRUE(MakeIniSecretStore(iniPath)->KeptInKeyring("Konto1", kRefreshTokenName));
 
   ASSERT_TRUE(SaveTokens("Konto1", {}, *store));
   EXPECT_FALSE(store->Read("Konto1", kRefreshTokenName).has_value()) << "an empty value removes the secret";
-  EXPECT_FALSE(MakeIniSecretStore()->KeptInKeyring("Konto1", kRefreshTokenName)) << "and its note";
+  EXPECT_FALSE(MakeIniSecretStore(iniPath)->KeptInKeyring("Konto1", kRefreshTokenName)) << "and its note";
 }
 
 TEST(Keyring, APasswordChosenForTheKeyringLeavesTheFileEmptyAndComesBack) {
   if (!MakeKeyringSecretStore()) GTEST_SKIP() << "no Secret Service on the session bus";
   TScratchDir dir;
-  IniFilePath = dir.File("Velquint.ini");
+  TAccountStore store;
+  store.iniPath = dir.File("Velquint.ini");
   TMailAccount account;
   account.Accountname = "Bund";
   account.SMTPPass = "geheim-im-bund";
   account.PasswordInKeyring = true;
-  AccountTable = {account};
-  SaveAccounts();
+  store.accounts = {account};
+  SaveAccounts(store);
   EXPECT_THAT(dir.Read("Velquint.ini"), HasSubstr("Password=\n"));
   EXPECT_THAT(dir.Read("Velquint.ini"), HasSubstr("PasswordInKeyring=1"));
-  LoadAccounts();
-  ASSERT_EQ(AccountCount(), 1);
-  EXPECT_EQ(AccountTable[0].SMTPPass, "geheim-im-bund");
-  EXPECT_TRUE(AccountTable[0].PasswordInKeyring);
+  LoadAccounts(store);
+  ASSERT_EQ(static_cast<int>(store.accounts.size()), 1);
+  EXPECT_EQ(store.accounts[0].SMTPPass, "geheim-im-bund");
+  EXPECT_TRUE(store.accounts[0].PasswordInKeyring);
 
   // Unticked, the password goes back into the file and the keyring forgets it.
-  AccountTable[0].PasswordInKeyring = false;
-  SaveAccounts();
+  store.accounts[0].PasswordInKeyring = false;
+  SaveAccounts(store);
   EXPECT_FALSE(MakeKeyringSecretStore()->Read("Bund", "Password").has_value());
-  LoadAccounts();
-  EXPECT_EQ(AccountTable[0].SMTPPass, "geheim-im-bund");
+  LoadAccounts(store);
+  EXPECT_EQ(store.accounts[0].SMTPPass, "geheim-im-bund");
 
   // A deleted account takes its keyring entry along.
-  AccountTable[0].PasswordInKeyring = true;
-  SaveAccounts();
-  DeleteAccount("BUND");
+  store.accounts[0].PasswordInKeyring = true;
+  SaveAccounts(store);
+  DeleteAccount(store, "BUND");
   EXPECT_FALSE(MakeKeyringSecretStore()->Read("Bund", "Password").has_value());
 }
 
@@ -141,10 +142,10 @@ TEST(Keyring, APasswordTheLoadMissedIsFetchedForTheRunOrNamedAsMissing) {
   if (!MakeKeyringSecretStore()) GTEST_SKIP() << "no Secret Service on the session bus";
   TMailAccount account = KeyringPasswordAccount();
   ASSERT_TRUE(MakeKeyringSecretStore()->Write("Kasse", kKeyringPasswordName, "aus-dem-bund"));
-  TRunCredentials credentials(5000);
+  TRunCredentials credentials("", 5000);
   EXPECT_EQ(credentials.Password(account), "aus-dem-bund");
   ASSERT_TRUE(MakeKeyringSecretStore()->Write("Kasse", kKeyringPasswordName, ""));
-  TRunCredentials nextRun(5000);
+  TRunCredentials nextRun("", 5000);
   try {
     nextRun.Password(account);
     ADD_FAILURE() << "no password, yet one given";
@@ -174,7 +175,7 @@ TEST(Keyring, ALockedKeyringIsNamedAndNotPrompted) {
   const TKeyring keyring = OpenKeyring();
   EXPECT_EQ(keyring.state, TKeyringState::Locked);
   EXPECT_EQ(keyring.store, nullptr);
-  TRunCredentials credentials(5000);
+  TRunCredentials credentials("", 5000);
   try {
     credentials.Password(KeyringPasswordAccount());
     ADD_FAILURE() << "a locked keyring, yet a password";
@@ -198,7 +199,8 @@ TEST(Keyring, ALockedKeyringIsNamedAndNotPrompted) {
 TEST(KeyringUnreachable, NoBusAndASilentBusAreNamedAndAskedOncePerRun) {
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   EXPECT_EQ(OpenKeyring().state, TKeyringState::NoSessionBus);
-  EXPECT_EQ(OpenSecretStore()->MissingKeyring(), "Schlüsselbund nicht erreichbar (kein Sitzungsbus, etwa unter cron)");
+  EXPECT_EQ(OpenSecretStore("")->MissingKeyring(),
+            "Schlüsselbund nicht erreichbar (kein Sitzungsbus, etwa unter cron)");
 
   TScratchDir dir;
   TSilentBus bus(dir);
@@ -208,7 +210,7 @@ TEST(KeyringUnreachable, NoBusAndASilentBusAreNamedAndAskedOncePerRun) {
   EXPECT_EQ(keyring.store, nullptr);
   EXPECT_EQ(bus.Connections(), 1u);
 
-  TRunCredentials credentials(5000);
+  TRunCredentials credentials("", 5000);
   for (int mail = 0; mail < 3; ++mail) {
     try {
       credentials.Password(KeyringPasswordAccount());
@@ -229,14 +231,14 @@ TEST(KeyringUnreachable, NoBusAndASilentBusAreNamedAndAskedOncePerRun) {
 TEST(KeyringUnreachable, TokensOutOfReachNameTheKeyring) {
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   TScratchDir dir;
-  IniFilePath = dir.File("Velquint.ini");
+  const std::string iniPath = dir.File("Velquint.ini");
   TMailAccount account;
   account.Accountname = "Cloud";
   account.OAuth = {.provider = okpOwn, .clientId = "velquint", .tokenUrl = "https://127.0.0.1:1/token"};
   for (const bool noted : {true, false}) {
     dir.Write("Velquint.ini", std::string("[ACCOUNT-CLOUD]\nSMTPServer=localhost\n") +
                                   (noted ? std::string("OAuthRefreshToken=") + kSecretInKeyring + "\n" : ""));
-    TRunCredentials credentials(5000);
+    TRunCredentials credentials(iniPath, 5000);
     try {
       CurrentAccessToken(account, 5000, credentials.Secrets());
       ADD_FAILURE() << "no tokens, yet an access token";

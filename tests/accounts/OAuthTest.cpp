@@ -36,13 +36,13 @@ class OAuthTest : public testing::Test {
   void SetUp() override {
     // The file store only: no keyring of the machine running the tests is touched.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    IniFilePath = dir.File("Velquint.ini");
+    accounts.iniPath = dir.File("Velquint.ini");
     provider->SetMode(R"({"token": "ok", "authorize": "ok", "device": [], "device_text": "ok",
                           "rotate_refresh": false, "expires_in": 3600, "interval": 5})");
     account.Accountname = "Konto1";
     account.SMTPUser = "tester@example.org";
     account.OAuth = provider->Settings();
-    store = OpenSecretStore();
+    store = OpenSecretStore(accounts.iniPath);
   }
 
   // A person's sign-in through the device flow, without waiting.
@@ -64,6 +64,7 @@ class OAuthTest : public testing::Test {
   static OAuthTestServer* provider;
   TScratchDir dir;
   TMailAccount account;
+  TAccountStore accounts;
   std::unique_ptr<TSecretStore> store;
 };
 
@@ -76,8 +77,8 @@ TEST_F(OAuthTest, NewKeysFollowTheOldOnesAndAPasswordAccountGetsNone) {
   account.OAuth.tenant = "contoso.onmicrosoft.com";
   account.OAuth.flow = ofClientCredentials;
   account.PasswordCommand = "pass show smtp";
-  AccountTable = {password, account};
-  SaveAccounts();
+  accounts.accounts = {password, account};
+  SaveAccounts(accounts);
   const std::string ini = dir.Read("Velquint.ini");
   const std::string oldSection = ini.substr(0, ini.find("[ACCOUNT-KONTO1]"));
   EXPECT_THAT(oldSection, Not(HasSubstr("OAuth")));
@@ -86,16 +87,16 @@ TEST_F(OAuthTest, NewKeysFollowTheOldOnesAndAPasswordAccountGetsNone) {
   EXPECT_THAT(newSection, HasSubstr("SMTPAuthentification=satNone"));
   EXPECT_THAT(ini, Not(HasSubstr(OAuthTestServer::kClientSecret))) << "the client secret is stored scrambled";
 
-  LoadAccounts();
-  ASSERT_EQ(AccountCount(), 2);
-  const TMailAccount& loaded = AccountTable[1];
+  LoadAccounts(accounts);
+  ASSERT_EQ(static_cast<int>(accounts.accounts.size()), 2);
+  const TMailAccount& loaded = accounts.accounts[1];
   EXPECT_EQ(loaded.OAuth.provider, okpOwn);
   EXPECT_EQ(loaded.OAuth.flow, ofClientCredentials);
   EXPECT_EQ(loaded.OAuth.clientSecret, OAuthTestServer::kClientSecret);
   EXPECT_EQ(loaded.OAuth.tokenUrl, account.OAuth.tokenUrl);
   EXPECT_EQ(loaded.OAuth.tenant, "contoso.onmicrosoft.com");
   EXPECT_EQ(loaded.PasswordCommand, "pass show smtp");
-  EXPECT_EQ(AccountTable[0].OAuth.provider, okpNone);
+  EXPECT_EQ(accounts.accounts[0].OAuth.provider, okpNone);
 }
 
 TEST_F(OAuthTest, PresetsFillTheProviderEndpoints) {
@@ -125,7 +126,7 @@ TEST_F(OAuthTest, ClientCredentialsAreFetchedStoredScrambledAndRenewedNearExpiry
   EXPECT_THAT(ini, HasSubstr("OAuthAccessToken=vqs:"));
   EXPECT_THAT(ini, Not(HasSubstr(first.token)));
   struct stat info {};
-  ASSERT_EQ(stat(IniFilePath.c_str(), &info), 0);
+  ASSERT_EQ(stat(accounts.iniPath.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600);
 
   // Four minutes left: within the renewal margin; so is every token issued from now on.

@@ -134,7 +134,7 @@ TEST(PasswordCommand, VelquintKilledMeanwhileTakesTheCommandAlong) {
 
 TEST(PasswordCommand, ItsLimitIsItsOwnSettingElseTheReadTimeOut) {
   TScratchDir dir;
-  IniFilePath = dir.File("Velquint.ini");
+  const std::string iniPath = dir.File("Velquint.ini");
   struct Case {
     const char* settings;
     int32_t readTimeout;
@@ -144,13 +144,13 @@ TEST(PasswordCommand, ItsLimitIsItsOwnSettingElseTheReadTimeOut) {
        {Case{"", 3000, 3000}, Case{"", 0, 0}, Case{"PasswordCommandTimeOut=0\n", 3000, 0},
         Case{"PasswordCommandTimeOut=20000\n", 0, 20000}, Case{"PasswordCommandTimeOut=abc\n", 3000, 3000}}) {
     dir.Write("Velquint.ini", std::string("[SETTINGS]\nReadTimeOut=5\n") + c.settings);
-    EXPECT_EQ(PasswordCommandLimit(c.readTimeout), c.expected) << c.settings << c.readTimeout;
+    EXPECT_EQ(PasswordCommandLimit(iniPath, c.readTimeout), c.expected) << c.settings << c.readTimeout;
   }
 }
 
 TEST(PasswordCommand, RunsOncePerRunAndAccountAlsoWhenItFails) {
   TScratchDir dir;
-  TRunCredentials credentials(5000);
+  TRunCredentials credentials("", 5000);
   TMailAccount good{.Accountname = "Gut", .PasswordCommand = "sh -c 'echo x >> " + dir.File("good") + "; echo pw'"};
   TMailAccount bad{.Accountname = "Schlecht",
                    .PasswordCommand = "sh -c 'echo x >> " + dir.File("bad") + "; echo geheim; exit 3'"};
@@ -161,7 +161,7 @@ TEST(PasswordCommand, RunsOncePerRunAndAccountAlsoWhenItFails) {
   EXPECT_EQ(Lines(dir.Read("good")), 1u);
   EXPECT_EQ(Lines(dir.Read("bad")), 1u);
   // The next run asks anew.
-  TRunCredentials nextRun(5000);
+  TRunCredentials nextRun("", 5000);
   EXPECT_EQ(nextRun.Password(good), "pw");
   EXPECT_EQ(Lines(dir.Read("good")), 2u);
 }

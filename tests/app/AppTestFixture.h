@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "accounts/Account.h"
-#include "platform/ProgramPaths.h"
-#include "run/RunState.h"
+#include "send/RunContext.h"
 #include "tests/support/RecordingFrontEnd.h"
 #include "tests/support/RunVelquint.h"
 
@@ -21,10 +19,7 @@ class AppTest : public testing::Test {
     ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
     oldWorkingDirectory_ = std::filesystem::current_path().string();
     ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
-    RunFlags = {};
-    MailRequest = {};
-    AccountTable.clear();
-    IniFilePath = dir.File("velquint/Velquint.ini");
+    run.store.iniPath = dir.File("velquint/Velquint.ini");
     SetUI(&ui);
   }
   void TearDown() override {
@@ -41,6 +36,7 @@ class AppTest : public testing::Test {
   }
 
   TScratchDir dir;
+  TRunContext run;  // fresh request and flags, no accounts
   TRecordingFrontEnd ui;
 
  private:

@@ -22,19 +22,19 @@ class ParametersTest : public AppTest {
     for (const char* name : {"Office", "Home"}) {
       TMailAccount account;
       account.Accountname = name;
-      AccountTable.push_back(account);
+      run.store.accounts.push_back(account);
     }
   }
 
   void Run(const ParameterCase& c) {
     SCOPED_TRACE(c.name);
-    RunFlags = {};
-    RunFlags.logEnabled = c.log;
-    RunFlags.batchMode = true;
-    MailRequest = {};
+    run.flags = {};
+    run.flags.logEnabled = c.log;
+    run.flags.batchMode = true;
+    run.request = {};
     ui.boxes.clear();
     for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
-    EXPECT_EQ(ReadParameters(c.parameters), c.result);
+    EXPECT_EQ(ReadParameters(run, c.parameters), c.result);
     EXPECT_EQ(BoxTexts(), c.boxes);
     for (const TRecordedBox& box : ui.boxes) EXPECT_EQ(box.caption, "Velquint");
     c.check();
@@ -49,32 +49,32 @@ TEST_F(ParametersTest, KeysFromTheCommandLineAndFromAParameterFile) {
   const ParameterCase cases[] = {
       {"parameter file with four items", {kMail, kTo, {"p.txt", "/A:office\n/S:\"Betreff\"\n/M:mail.txt\n/T:to.txt\n"}},
        {"/P:p.txt", "/S:ignored"}, true, {},
-       [] {
-         EXPECT_EQ(MailRequest.accountIndex, 0);
-         EXPECT_EQ(MailRequest.subject, "Betreff");
-         EXPECT_EQ(MailRequest.bodyLines, (std::vector<std::string>{"Hallo,", "", "Gruß"}));
-         EXPECT_EQ(MailRequest.mailTo, "a@example.org;b@example.org;c@example.org");
-         EXPECT_TRUE(RunFlags.batchMode);
+       [this] {
+         EXPECT_EQ(run.request.accountIndex, 0);
+         EXPECT_EQ(run.request.subject, "Betreff");
+         EXPECT_EQ(run.request.bodyLines, (std::vector<std::string>{"Hallo,", "", "Gruß"}));
+         EXPECT_EQ(run.request.mailTo, "a@example.org;b@example.org;c@example.org");
+         EXPECT_TRUE(run.flags.batchMode);
        }},
       {"trimmed lower-case keys, CC and BCC", {kTo}, {"  /s:Betreff  ", "/a:HOME", "/c:to.txt", "/b:to.txt"}, true, {},
-       [] {
-         EXPECT_EQ(MailRequest.subject, "Betreff");
-         EXPECT_EQ(MailRequest.accountIndex, 1);
-         EXPECT_EQ(MailRequest.mailCC, MailRequest.mailBCC);
-         EXPECT_TRUE(MailRequest.mailTo.empty());
+       [this] {
+         EXPECT_EQ(run.request.subject, "Betreff");
+         EXPECT_EQ(run.request.accountIndex, 1);
+         EXPECT_EQ(run.request.mailCC, run.request.mailBCC);
+         EXPECT_TRUE(run.request.mailTo.empty());
        }},
       {"a key given several times counts every time", {kTo}, {"/A:Office", "/T:to.txt", "/T:to.txt", "/T:to.txt"}, true},
       {"four counted items without an account are not sent", {kTo}, {"/T:to.txt", "/T:to.txt", "/T:to.txt", "/T:to.txt"},
        false},
       {"too few items", {}, {"/A:Office", "/S:Betreff"}, false},
       {"too few items with /LOG open the window", {}, {"/A:Office", "/S:Betreff", "/LOG"}, true, {},
-       [] { EXPECT_FALSE(RunFlags.batchMode); }, true},
+       [this] { EXPECT_FALSE(run.flags.batchMode); }, true},
       {"a key inside the subject", {}, {"/S:Hallo /T: Welt"}, false,
        {"Die angegebene Datei mit den Adressaten (MAILTO:) \"Hallo /T: Welt\" konnte nicht ausgewertet werden."},
-       [] { EXPECT_EQ(MailRequest.subject, "Hallo /T: Welt"); }},
+       [this] { EXPECT_EQ(run.request.subject, "Hallo /T: Welt"); }},
       {"unknown account", {}, {"/A:Nobody", "/S:x"}, false,
        {"Der angegebene Accountname \"Nobody\" wurde nicht gefunden."},
-       [] { EXPECT_TRUE(MailRequest.subject.empty()); }},
+       [this] { EXPECT_TRUE(run.request.subject.empty()); }},
       {"missing mail text", {}, {"/M:none.txt"}, false,
        {"Die angegebene Datei mit dem Emailinhalt \"none.txt\" wurde nicht gefunden."}},
       {"recipient files of blank lines", {{"blank.txt", " \n\t\n\n"}}, {"/C:blank.txt"}, false,
@@ -83,20 +83,20 @@ TEST_F(ParametersTest, KeysFromTheCommandLineAndFromAParameterFile) {
        {"Die angegebene Datei mit den Adressaten (BCC:) \"none.txt\" konnte nicht ausgewertet werden."}},
       {"attachment file with a missing entry", {{"b.pdf", "%PDF"}, {"A.txt", "a"}, {"att.txt", "b.pdf\nmissing.pdf\n\n A.txt\nA.txt\n"}},
        {"/D:att.txt"}, false, {},
-       [] { EXPECT_EQ(MailRequest.attachments, (std::vector<std::string>{"A.txt", "b.pdf"})); }},
+       [this] { EXPECT_EQ(run.request.attachments, (std::vector<std::string>{"A.txt", "b.pdf"})); }},
       {"missing attachment file", {}, {"/D:none.txt"}, false,
        {"Die angegebene Datei mit den Dateianhängen \"none.txt\" konnte nicht ausgewertet werden."}},
       {"content type in capitals", {}, {"/Y:TEXT/HTML", "/ONEMAILPERRECEIPT"}, false, {},
-       [] {
-         EXPECT_EQ(MailRequest.contentType, "text/html");
-         EXPECT_TRUE(MailRequest.oneMailPerRecipient);
+       [this] {
+         EXPECT_EQ(run.request.contentType, "text/html");
+         EXPECT_TRUE(run.request.oneMailPerRecipient);
        }},
-      {"unknown content type", {}, {"/Y:html"}, false, {}, [] { EXPECT_EQ(MailRequest.contentType, "text/plain"); }},
+      {"unknown content type", {}, {"/Y:html"}, false, {}, [this] { EXPECT_EQ(run.request.contentType, "text/plain"); }},
       {"missing parameter file", {}, {"/A:Office", "/P:none.txt"}, false,
        {"Die angegebene Parameter-Datei \"none.txt\" wurde nicht gefunden."},
-       [] { EXPECT_EQ(MailRequest.accountIndex, -1); }},
+       [this] { EXPECT_EQ(run.request.accountIndex, -1); }},
       {"/SILENT covers a missing parameter file", {}, {"/P:none.txt", "/silent"}, false, {},
-       [] { EXPECT_TRUE(RunFlags.silent); }},
+       [this] { EXPECT_TRUE(run.flags.silent); }},
       {"/SILENT inside a parameter file has no effect", {{"p.txt", "/SILENT\n/A:Nobody\n"}}, {"/P:p.txt"}, false,
        {"Der angegebene Accountname \"Nobody\" wurde nicht gefunden."}},
       {"an unclosed quote in a To line", {{"to.txt", "c@x.test\n\"Mueller <b@x.test>\nd@x.test\n"}},
@@ -104,14 +104,14 @@ TEST_F(ParametersTest, KeysFromTheCommandLineAndFromAParameterFile) {
        {"Die angegebene Datei mit den Adressaten (MAILTO:) \"to.txt\" konnte nicht ausgewertet werden.\r\r"
         "Zeile 2 ergibt keine verwendbare Adresse, weil ein Anführungszeichen nicht geschlossen ist: "
         "\"Mueller <b@x.test>\rBitte die Zeile in der Datei berichtigen."},
-       [] { EXPECT_TRUE(MailRequest.mailTo.empty()); }},
+       [this] { EXPECT_TRUE(run.request.mailTo.empty()); }},
       {"an unclosed parenthesis in a CC line after a blank line",
        {{"cc.txt", "c@x.test\n\n Mueller (Sales <b@x.test>\n"}},
        {"/C:cc.txt"}, false,
        {"Die angegebene Datei mit den Adressaten (CC:) \"cc.txt\" konnte nicht ausgewertet werden.\r\r"
         "Zeile 3 ergibt keine verwendbare Adresse, weil eine Klammer nicht geschlossen ist: "
         "Mueller (Sales <b@x.test>\rBitte die Zeile in der Datei berichtigen."},
-       [] { EXPECT_TRUE(MailRequest.mailCC.empty()); }},
+       [this] { EXPECT_TRUE(run.request.mailCC.empty()); }},
       {"a BCC line of a name alone in a parameter file",
        {{"bcc.txt", "a@x.test; Mueller <>\n"}, {"p.txt", "/B:bcc.txt\n"}},
        {"/P:p.txt"}, false,
@@ -121,9 +121,11 @@ TEST_F(ParametersTest, KeysFromTheCommandLineAndFromAParameterFile) {
       {"closed quotes, comments and groups still parse",
        {{"to.txt", "\"Müller, Max\" <m@x.test> (Chef)\nTeam: a@x.test, b@x.test;\n"}},
        {"/T:to.txt"}, false, {},
-       [] { EXPECT_EQ(MailRequest.mailTo, "\"Müller, Max\" <m@x.test> (Chef);Team: a@x.test, b@x.test;"); }},
+       [this] { EXPECT_EQ(run.request.mailTo, "\"Müller, Max\" <m@x.test> (Chef);Team: a@x.test, b@x.test;"); }},
+      {"a parameter file named with blanks around it, as every other key", {kMail, kTo, {"p.txt", "/A:home\n/S:x\n/M:mail.txt\n/T:to.txt\n"}},
+       {" /P:p.txt "}, true, {}, [this] { EXPECT_EQ(run.request.accountIndex, 1); }},
       {"a parameter file written on Windows", {{"p.txt", "/S:Gr\xFC\xDF" "e\r\n"}}, {"/P:p.txt"}, false, {},
-       [] { EXPECT_EQ(MailRequest.subject, "Grüße"); }},
+       [this] { EXPECT_EQ(run.request.subject, "Grüße"); }},
   };
   // clang-format on
   for (const ParameterCase& c : cases) Run(c);

@@ -136,12 +136,12 @@ TEST_F(AccountsDialogTest, NewThenCancelLeavesTheFileAsItWas) {
   EXPECT_EQ(Dialog().comboSMTPAuth->currentText().toStdString(), "satNone");
   EXPECT_FALSE(Dialog().listAccounts->isEnabled());
   Dialog().edAccountname->setText("Neu");
-  EXPECT_EQ(AccountCount(), 3);
+  EXPECT_EQ(static_cast<int>(run.store.accounts.size()), 3);
   // Escape presses "Abbrechen".
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&Dialog(), &escape);
   EXPECT_FALSE(Dialog().EditMode);
-  EXPECT_EQ(AccountCount(), 2);
+  EXPECT_EQ(static_cast<int>(run.store.accounts.size()), 2);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Office", "Home"}));
   EXPECT_EQ(ReadIni(), before);
   EXPECT_TRUE(Dialog().isVisible());
@@ -151,32 +151,32 @@ TEST_F(AccountsDialogTest, EditingGoesStraightIntoTheRecord) {
   Dialog().listAccounts->setCurrentRow(1);
   Dialog().cmdEdAccount->click();
   Dialog().edSMTPPort->setText("587");
-  EXPECT_EQ(AccountTable[1].SMTPPort, 587);
+  EXPECT_EQ(run.store.accounts[1].SMTPPort, 587);
   Dialog().edSMTPPort->setText("58x");  // not a number: the default port
-  EXPECT_EQ(AccountTable[1].SMTPPort, 25);
+  EXPECT_EQ(run.store.accounts[1].SMTPPort, 25);
   Dialog().comboSMTPAuth->setCurrentIndex(2);
-  EXPECT_EQ(AccountTable[1].SMTPAuth, satSASL);
+  EXPECT_EQ(run.store.accounts[1].SMTPAuth, satSASL);
   Dialog().comboSMTPAuth->setEditText("satdefault");  // a typed item name chooses it
-  EXPECT_EQ(AccountTable[1].SMTPAuth, satDefault);
+  EXPECT_EQ(run.store.accounts[1].SMTPAuth, satDefault);
   EXPECT_EQ(Dialog().comboSMTPAuth->currentIndex(), 1);
   Dialog().comboSMTPAuth->setEditText("kerberos");  // any other text changes nothing
-  EXPECT_EQ(AccountTable[1].SMTPAuth, satDefault);
+  EXPECT_EQ(run.store.accounts[1].SMTPAuth, satDefault);
   Dialog().edSMTPPass->setText("neu");
   Dialog().edSMTPPass2->setText("anders");  // the repetition is no field of the record
-  EXPECT_EQ(AccountTable[1].SMTPPass, "neu");
-  EXPECT_EQ(AccountTable[0].SMTPPort, 25);
+  EXPECT_EQ(run.store.accounts[1].SMTPPass, "neu");
+  EXPECT_EQ(run.store.accounts[0].SMTPPort, 25);
 }
 
 TEST_F(AccountsDialogTest, EncryptionChoiceKeepsOldValuesAndSuggestsThePort) {
   // Stored 0 ("Keine" of older files) and 2 both show STARTTLS; 1 shows SSL/TLS.
   for (int32_t stored : {0, 1, 2, 7}) {
-    AccountTable[1].Encryption = stored;
+    run.store.accounts[1].Encryption = stored;
     Dialog().listAccounts->setCurrentRow(0);
     Dialog().listAccounts->setCurrentRow(1);
     EXPECT_EQ(Dialog().comboEncryption->currentIndex(), stored == 1 ? 1 : 0) << stored;
-    EXPECT_EQ(AccountTable[1].Encryption, stored);  // showing changes nothing
+    EXPECT_EQ(run.store.accounts[1].Encryption, stored);  // showing changes nothing
   }
-  AccountTable[1].Encryption = 0;
+  run.store.accounts[1].Encryption = 0;
   Dialog().listAccounts->setCurrentRow(0);
   Dialog().listAccounts->setCurrentRow(1);
   Dialog().cmdEdAccount->click();
@@ -197,7 +197,7 @@ TEST_F(AccountsDialogTest, EncryptionChoiceKeepsOldValuesAndSuggestsThePort) {
   for (const Step& step : steps) {
     Dialog().edSMTPPort->setText(step.portBefore);
     Dialog().comboEncryption->setCurrentIndex(step.choice);
-    EXPECT_EQ(AccountTable[1].Encryption, step.stored) << step.portBefore;
+    EXPECT_EQ(run.store.accounts[1].Encryption, step.stored) << step.portBefore;
     EXPECT_EQ(Dialog().edSMTPPort->text().toStdString(), step.portAfter);
   }
 }
@@ -246,8 +246,8 @@ TEST_F(AccountsDialogTest, NameDifferingOnlyInCaseSavesIntoTheSameSection) {
   FillNew("OFFICE", "smtp.neu.example", "587", 0, "", "", "", "Neu", "neu@example.org");
   Dialog().cmdSaveAccount->click();
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Office", "Home"}));
-  EXPECT_EQ(AccountTable[0].SMTPServer, "smtp.neu.example");
-  EXPECT_EQ(AccountTable[0].SMTPPort, 587);
+  EXPECT_EQ(run.store.accounts[0].SMTPServer, "smtp.neu.example");
+  EXPECT_EQ(run.store.accounts[0].SMTPPort, 587);
 }
 
 TEST_F(AccountsDialogTest, WithoutAnyAccountOnlyNewDoesSomething) {

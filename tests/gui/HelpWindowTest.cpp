@@ -13,7 +13,7 @@ class HelpWindowTest : public TWindowTest {};
 
 TEST_F(HelpWindowTest, ShowsTitleVersionAndClosesOnOK) {
   TfrmHelp& help = *frontEnd->frmHelp();
-  versionText = "Version 9.8.7.6";  // set again at every show
+  run.versionText = "Version 9.8.7.6";  // set again at every show
   help.show();
   EXPECT_EQ(help.windowTitle().toStdString(), "Velquint - Hilfe & Info");
   EXPECT_EQ(help.lbTitle->text().toStdString(), "Velquint");

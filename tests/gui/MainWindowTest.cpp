@@ -22,7 +22,7 @@ class MainWindowTest : public TWindowTest {
   void SetUp() override {
     TWindowTest::SetUp();
     WriteIni(AccountsIni({"Office", "Home"}));
-    LoadAccounts();
+    LoadAccounts(run.store);
   }
   TfrmMain& Main() { return *frontEnd->frmMain(); }
   std::vector<std::string> AttachmentTexts() {
@@ -34,8 +34,8 @@ class MainWindowTest : public TWindowTest {
 };
 
 TEST_F(MainWindowTest, StartUpWithoutParametersShowsAnEmptyRequest) {
-  MailRequest.subject = "left from before";
-  ASSERT_TRUE(StartUp(*frontEnd, {}));
+  run.request.subject = "left from before";
+  ASSERT_TRUE(StartUp(*frontEnd, run, {}));
   TfrmMain& main = Main();
   EXPECT_EQ(main.windowTitle().toStdString(), "Velquint - Version 1.4.9.0");
   for (QLineEdit* edit : {main.edMailTo, main.edMailCC, main.edMailBCC, main.edMailSubject})
@@ -48,7 +48,7 @@ TEST_F(MainWindowTest, StartUpWithoutParametersShowsAnEmptyRequest) {
   EXPECT_TRUE(main.comboAccount->currentText().isEmpty());
   EXPECT_FALSE(main.chkOneMailPerReceipt->isChecked());
   EXPECT_FALSE(main.chkLog->isChecked());
-  EXPECT_EQ(MailRequest.accountIndex, -1);
+  EXPECT_EQ(run.request.accountIndex, -1);
 }
 
 TEST_F(MainWindowTest, ChecksBeforeSendingInTheirOrder) {
@@ -90,14 +90,14 @@ TEST_F(MainWindowTest, ChecksBeforeSendingInTheirOrder) {
 }
 
 TEST_F(MainWindowTest, ControlsAndRequestFollowEachOther) {
-  MailRequest.mailTo = "a@example.org; b@example.org";
-  MailRequest.subject = "Grüße";
-  MailRequest.bodyLines = {"Zeile", ""};
-  MailRequest.contentType = "text/html";
-  MailRequest.attachments = {"/tmp/b", "/tmp/A"};
-  MailRequest.accountIndex = 1;
-  MailRequest.oneMailPerRecipient = true;
-  RunFlags.logEnabled = true;
+  run.request.mailTo = "a@example.org; b@example.org";
+  run.request.subject = "Grüße";
+  run.request.bodyLines = {"Zeile", ""};
+  run.request.contentType = "text/html";
+  run.request.attachments = {"/tmp/b", "/tmp/A"};
+  run.request.accountIndex = 1;
+  run.request.oneMailPerRecipient = true;
+  run.flags.logEnabled = true;
   frontEnd->RequestChanged();
   TfrmMain& main = Main();
   EXPECT_EQ(main.edMailTo->text().toStdString(), "a@example.org; b@example.org");
@@ -106,9 +106,9 @@ TEST_F(MainWindowTest, ControlsAndRequestFollowEachOther) {
   EXPECT_EQ(main.comboAccount->currentText().toStdString(), "Home");
   EXPECT_TRUE(main.chkOneMailPerReceipt->isChecked());
   EXPECT_TRUE(main.chkLog->isChecked());
-  EXPECT_EQ(MailRequest.bodyLines, (std::vector<std::string>{"Zeile", ""}));           // a trailing empty line survives
-  EXPECT_EQ(MailRequest.attachments, (std::vector<std::string>{"/tmp/A", "/tmp/b"}));  // the list sorts them
-  EXPECT_EQ(MailRequest.accountIndex, 1);
+  EXPECT_EQ(run.request.bodyLines, (std::vector<std::string>{"Zeile", ""}));           // a trailing empty line survives
+  EXPECT_EQ(run.request.attachments, (std::vector<std::string>{"/tmp/A", "/tmp/b"}));  // the list sorts them
+  EXPECT_EQ(run.request.accountIndex, 1);
 
   main.edMailCC->setText("c@example.org");
   main.memoMailBody->setPlainText("eins\nzwei\n");
@@ -116,14 +116,14 @@ TEST_F(MainWindowTest, ControlsAndRequestFollowEachOther) {
   main.chkOneMailPerReceipt->setChecked(false);
   main.chkLog->click();
   main.comboAccount->setCurrentIndex(0);
-  EXPECT_EQ(MailRequest.mailCC, "c@example.org");
-  EXPECT_EQ(MailRequest.bodyLines, (std::vector<std::string>{"eins", "zwei"}));
-  EXPECT_EQ(MailRequest.contentType, "text/enriched");
-  EXPECT_FALSE(MailRequest.oneMailPerRecipient);
-  EXPECT_FALSE(RunFlags.logEnabled);
-  EXPECT_EQ(MailRequest.accountIndex, 0);
+  EXPECT_EQ(run.request.mailCC, "c@example.org");
+  EXPECT_EQ(run.request.bodyLines, (std::vector<std::string>{"eins", "zwei"}));
+  EXPECT_EQ(run.request.contentType, "text/enriched");
+  EXPECT_FALSE(run.request.oneMailPerRecipient);
+  EXPECT_FALSE(run.flags.logEnabled);
+  EXPECT_EQ(run.request.accountIndex, 0);
   main.comboAccount->setEditText("Office2");  // edited away from the chosen name
-  EXPECT_EQ(MailRequest.accountIndex, -1);
+  EXPECT_EQ(run.request.accountIndex, -1);
 }
 
 TEST_F(MainWindowTest, AttachmentsSortedWithoutCaseAndKeptTwice) {
@@ -138,13 +138,13 @@ TEST_F(MainWindowTest, AttachmentsSortedWithoutCaseAndKeptTwice) {
   Main().cmdLoadAttachment->click();
   const std::vector<std::string> expected = {alpha, alpha, beta, zeta};
   EXPECT_EQ(AttachmentTexts(), expected);
-  EXPECT_EQ(MailRequest.attachments, expected);
+  EXPECT_EQ(run.request.attachments, expected);
 
   Main().listboxAttachments->item(1)->setSelected(true);
   Main().listboxAttachments->item(3)->setSelected(true);
   Main().cmdRemoveAttachment->click();
-  EXPECT_EQ(MailRequest.attachments, (std::vector<std::string>{alpha, beta}));
-  EXPECT_EQ(AttachmentTexts(), MailRequest.attachments);
+  EXPECT_EQ(run.request.attachments, (std::vector<std::string>{alpha, beta}));
+  EXPECT_EQ(AttachmentTexts(), run.request.attachments);
 }
 
 TEST_F(MainWindowTest, BodyIsReplacedOnlyByAChosenReadableFile) {
@@ -154,28 +154,28 @@ TEST_F(MainWindowTest, BodyIsReplacedOnlyByAChosenReadableFile) {
                                   "Gr\xFC\xDF"
                                   "e\r\n\r\nZeile 3\r\n")});
   Main().cmdLoadBody->click();
-  EXPECT_EQ(MailRequest.bodyLines, (std::vector<std::string>{"Grüße", "", "Zeile 3"}));
+  EXPECT_EQ(run.request.bodyLines, (std::vector<std::string>{"Grüße", "", "Zeile 3"}));
   EXPECT_EQ(Main().memoMailBody->toPlainText().toStdString(), "Grüße\n\nZeile 3");
 
   answerer.ChooseFiles({});
   Main().cmdLoadBody->click();
-  EXPECT_EQ(MailRequest.bodyLines, (std::vector<std::string>{"Grüße", "", "Zeile 3"}));
+  EXPECT_EQ(run.request.bodyLines, (std::vector<std::string>{"Grüße", "", "Zeile 3"}));
 
   // A file that exists but cannot be read, by any user.
   answerer.ChooseFiles({"/proc/self/clear_refs"});
   Main().cmdLoadBody->click();
-  EXPECT_EQ(MailRequest.bodyLines, (std::vector<std::string>{"Grüße", "", "Zeile 3"}));
+  EXPECT_EQ(run.request.bodyLines, (std::vector<std::string>{"Grüße", "", "Zeile 3"}));
   ASSERT_EQ(answerer.seen.size(), 1u);
   EXPECT_EQ(answerer.seen[0].caption, "Velquint - Fehler");
 }
 
 TEST_F(MainWindowTest, AccountsDialogClosedWithOKLeavesNoAccountChosen) {
   Main().comboAccount->setCurrentIndex(1);
-  ASSERT_EQ(MailRequest.accountIndex, 1);
+  ASSERT_EQ(run.request.accountIndex, 1);
   QTimer::singleShot(0, frontEnd->frmAccounts(), [this] { frontEnd->frmAccounts()->cmdOK->click(); });
   Main().cmdSetup->click();
   EXPECT_FALSE(frontEnd->frmAccounts()->isVisible());
-  EXPECT_EQ(MailRequest.accountIndex, -1);
+  EXPECT_EQ(run.request.accountIndex, -1);
   EXPECT_EQ(Main().comboAccount->currentIndex(), -1);
   EXPECT_EQ(Main().comboAccount->count(), 2);
 }

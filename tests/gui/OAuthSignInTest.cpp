@@ -64,7 +64,7 @@ class OAuthSignInTest : public TWindowTest {
       QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(Box().SigningIn());
   }
-  std::string StoredRefreshToken() { return LoadTokens("Cloud", *OpenSecretStore()).refreshToken; }
+  std::string StoredRefreshToken() { return LoadTokens("Cloud", *OpenSecretStore(run.store.iniPath)).refreshToken; }
 
   OAuthTestServer provider;
   std::future<std::string> browser;
@@ -90,7 +90,7 @@ TEST_F(OAuthSignInTest, ShowsTheAccountsOAuthSettingsAndWhatEachProviderNeeds) {
   Box().edOAuthClientSecret->setText("geheim");
   Dialog().cmdSaveAccount->click();
   ASSERT_TRUE(answerer.seen.empty()) << answerer.seen.front().text;
-  const TOAuthSettings saved = AccountTable.at(0).OAuth;
+  const TOAuthSettings saved = run.store.accounts.at(0).OAuth;
   EXPECT_EQ(saved.provider, okpMicrosoft);
   EXPECT_EQ(saved.clientId, "11111111-2222-3333-4444-555555555555");
   EXPECT_EQ(saved.tenant, "contoso.onmicrosoft.com");
@@ -114,7 +114,7 @@ TEST_F(OAuthSignInTest, BrowserSignInIsStoredWithTheAccount) {
   EXPECT_EQ(StoredRefreshToken(), "") << "nothing is stored before the account is saved";
 
   Dialog().cmdSaveAccount->click();
-  const TOAuthTokens stored = LoadTokens("Cloud", *OpenSecretStore());
+  const TOAuthTokens stored = LoadTokens("Cloud", *OpenSecretStore(run.store.iniPath));
   EXPECT_FALSE(stored.refreshToken.empty());
   EXPECT_TRUE(provider.IssuedAccessToken(stored.accessToken));
   EXPECT_EQ(State(), "Angemeldet als tester.");
@@ -178,10 +178,10 @@ TEST_F(OAuthSignInTest, SendFromTheWindowWithTheSignedInAccount) {
     options.oauthTokensFile = provider.TokensFile();
     options.implicitTls = implicitTls;
     SmtpTestServer server(options);
-    AccountTable.at(0).SMTPPort = server.Port();
-    AccountTable.at(0).Encryption = implicitTls ? 1 : 2;
-    SaveAccounts();
-    LoadAccounts();
+    run.store.accounts.at(0).SMTPPort = server.Port();
+    run.store.accounts.at(0).Encryption = implicitTls ? 1 : 2;
+    SaveAccounts(run.store);
+    LoadAccounts(run.store);
     TfrmMain& main = *frontEnd->frmMain();
     main.show();
     main.edMailTo->setText("bob@example.org");
@@ -190,7 +190,7 @@ TEST_F(OAuthSignInTest, SendFromTheWindowWithTheSignedInAccount) {
     main.memoMailBody->setPlainText("Hallo");
     main.cmdSend->click();
     EXPECT_TRUE(answerer.seen.empty()) << answerer.seen.front().text;
-    EXPECT_TRUE(RunFlags.sentOk);
+    EXPECT_TRUE(run.flags.sentOk);
     ASSERT_TRUE(server.WaitForMessages(1)) << server.Log();
     EXPECT_EQ(server.Messages().at(0).authMechanism, options.mechanisms.back());
   }

@@ -35,20 +35,20 @@ TMailAccount Account(const char* name, const char* server, int port, TVqSMTPAuth
   return account;
 }
 
-void FillRequest() {
-  MailRequest.mailTo = "anna.schmidt@example.org; joerg.mueller@example.org";
-  MailRequest.mailCC = "vertrieb@example.org";
-  MailRequest.subject = "Quartalsbericht Q3: Umsätze und Ausblick";
-  MailRequest.bodyLines = {"Hallo zusammen,",
+void FillRequest(TRunContext& run) {
+  run.request.mailTo = "anna.schmidt@example.org; joerg.mueller@example.org";
+  run.request.mailCC = "vertrieb@example.org";
+  run.request.subject = "Quartalsbericht Q3: Umsätze und Ausblick";
+  run.request.bodyLines = {"Hallo zusammen,",
                            "",
                            "anbei der Quartalsbericht für das dritte Quartal",
                            "mit den Umsätzen nach Regionen und dem Ausblick auf Q4.",
                            "",
                            "Viele Grüße",
                            "Jörg"};
-  MailRequest.attachments = {"/home/joerg/Berichte/Umsätze Q3.xlsx", "/home/joerg/Berichte/Quartalsbericht Q3.pdf"};
-  MailRequest.accountIndex = 0;
-  RunFlags.logEnabled = true;
+  run.request.attachments = {"/home/joerg/Berichte/Umsätze Q3.xlsx", "/home/joerg/Berichte/Quartalsbericht Q3.pdf"};
+  run.request.accountIndex = 0;
+  run.flags.logEnabled = true;
 }
 
 bool Save(QWidget& window, const std::string& path) {
@@ -73,20 +73,21 @@ int main(int argc, char** argv) {
 
   const auto scratch = std::filesystem::temp_directory_path() / ("vq-render-" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
-  IniFilePath = (scratch / "Velquint.ini").string();
-  versionText = "Version " VQ_FILE_VERSION;
+  TRunContext run;
+  run.store.iniPath = (scratch / "Velquint.ini").string();
+  run.versionText = "Version " VQ_FILE_VERSION;
 
-  TQtFrontEnd frontEnd;
+  TQtFrontEnd frontEnd(run);
   SetUI(&frontEnd);
   frontEnd.CreateWindows();
-  SetAccountsLoadedHandler([&frontEnd] { frontEnd.AccountsLoaded(); });
-  AccountTable = {Account("Firma", "smtp.example.org", 587, satDefault, "joerg.mueller", "Jörg Müller",
-                          "joerg.mueller@example.org"),
-                  Account("Privat", "mail.example.net", 25, satSASL, "joerg", "Jörg", "joerg@example.net")};
-  SaveAccounts();
-  LoadAccounts();
-  frontEnd.SetTitles("Velquint", "Velquint - " + versionText);
-  FillRequest();
+  run.store.loaded = [&frontEnd] { frontEnd.AccountsLoaded(); };
+  run.store.accounts = {Account("Firma", "smtp.example.org", 587, satDefault, "joerg.mueller", "Jörg Müller",
+                                "joerg.mueller@example.org"),
+                        Account("Privat", "mail.example.net", 25, satSASL, "joerg", "Jörg", "joerg@example.net")};
+  SaveAccounts(run.store);
+  LoadAccounts(run.store);
+  frontEnd.SetTitles("Velquint", "Velquint - " + run.versionText);
+  FillRequest(run);
   frontEnd.RequestChanged();
   frontEnd.frmMain()->listboxAttachments->item(0)->setSelected(true);
 
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   frontEnd.ShowProgress("Sende ... (48213 Bytes  von 120544 gesendet)", 48213);
   ok = Save(*frontEnd.frmProcess(), out + "/progress-window.png") && ok;
 
-  SetAccountsLoadedHandler(nullptr);
+  run.store.loaded = nullptr;
   SetUI(nullptr);
   std::filesystem::remove_all(scratch);
   return ok ? 0 : 1;

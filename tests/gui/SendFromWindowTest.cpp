@@ -39,9 +39,9 @@ class SendFromWindowTest : public TWindowTest {
     account.SMTPPass = SmtpTestServerOptions::kPassword;
     account.SenderRealname = "Jörg Absender";
     account.SenderEmail = "joerg@example.org";
-    AccountTable = {account};
-    SaveAccounts();
-    LoadAccounts();
+    run.store.accounts = {account};
+    SaveAccounts(run.store);
+    LoadAccounts(run.store);
   }
   TfrmMain& Main() { return *frontEnd->frmMain(); }
 };
@@ -73,7 +73,7 @@ TEST_F(SendFromWindowTest, SendsToBlindCopyAloneAndComesBack) {
   EXPECT_TRUE(runningSeen);
   EXPECT_FALSE(accountsOpened);
   EXPECT_TRUE(answerer.seen.empty()) << answerer.seen.front().text;
-  EXPECT_TRUE(RunFlags.sentOk);
+  EXPECT_TRUE(run.flags.sentOk);
   EXPECT_TRUE(main.isVisible());
   EXPECT_TRUE(main.isEnabled());
   EXPECT_FALSE(frontEnd->frmProcess()->isVisible());
@@ -96,10 +96,10 @@ TEST_F(SendFromWindowTest, FailedSendShowsItsBoxesAndKeepsTheRequest) {
   EXPECT_EQ(answerer.seen[0].caption, "Velquint - Hinweis");
   EXPECT_EQ(answerer.seen[0].text.rfind("Folgender Fehler ist aufgetreten:\n", 0), 0u) << answerer.seen[0].text;
   EXPECT_EQ(answerer.seen[1], (TSeenBox{"Velquint - Hinweis", "Die Email konnte NICHT versendet werden."}));
-  EXPECT_FALSE(RunFlags.sentOk);
+  EXPECT_FALSE(run.flags.sentOk);
   EXPECT_TRUE(main.isVisible());
-  EXPECT_EQ(MailRequest.mailTo, "anna@example.org");
-  EXPECT_EQ(MailRequest.accountIndex, 0);
+  EXPECT_EQ(run.request.mailTo, "anna@example.org");
+  EXPECT_EQ(run.request.accountIndex, 0);
 }
 
 TEST_F(SendFromWindowTest, ClosingTheProgressWindowCancelsOnlyTheMailInTransfer) {
@@ -117,7 +117,7 @@ TEST_F(SendFromWindowTest, ClosingTheProgressWindowCancelsOnlyTheMailInTransfer)
   main.edMailSubject->setText("Abbruch");
   main.memoMailBody->setPlainText("Text");
   main.chkOneMailPerReceipt->setChecked(true);
-  MailRequest.attachments = {attachment};
+  run.request.attachments = {attachment};
   frontEnd->RequestChanged();
 
   // The user closes the progress window as soon as the first mail's data is on its way.

@@ -15,24 +15,21 @@ void TWindowTest::SetUp() {
               ("vq-gui-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
   std::filesystem::remove_all(directory);
   std::filesystem::create_directories(directory);
-  IniFilePath = directory + "/Velquint.ini";
-  RunFlags = {};
-  MailRequest = {};
-  AccountTable.clear();
-  versionText = "Version 1.4.9.0";
-  frontEnd = std::make_unique<TQtFrontEnd>();
+  run.store.iniPath = directory + "/Velquint.ini";
+  run.versionText = "Version 1.4.9.0";
+  frontEnd = std::make_unique<TQtFrontEnd>(run);
   SetUI(frontEnd.get());
   frontEnd->CreateWindows();
   // As start-up links them: every load of the accounts refills the windows' lists.
-  SetAccountsLoadedHandler([this] {
-    MailRequest.accountIndex = -1;
+  run.store.loaded = ([this] {
+    run.request.accountIndex = -1;
     frontEnd->AccountsLoaded();
   });
-  frontEnd->SetTitles("Velquint", "Velquint - " + versionText);
+  frontEnd->SetTitles("Velquint", "Velquint - " + run.versionText);
 }
 
 void TWindowTest::TearDown() {
-  SetAccountsLoadedHandler(nullptr);
+  run.store.loaded = nullptr;
   frontEnd.reset();
   SetUI(nullptr);
   std::filesystem::remove_all(directory);
@@ -41,7 +38,7 @@ void TWindowTest::TearDown() {
 void TWindowTest::WriteIni(const std::string& text) { WriteFile("Velquint.ini", text); }
 
 std::string TWindowTest::ReadIni() const {
-  std::ifstream in(IniFilePath, std::ios::binary);
+  std::ifstream in(run.store.iniPath, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

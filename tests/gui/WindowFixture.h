@@ -20,6 +20,7 @@ class TWindowTest : public ::testing::Test {
   std::string WriteFile(const std::string& name, const std::string& content);
 
   std::string directory;
+  TRunContext run;  // declared before the windows, which work on it
   std::unique_ptr<TQtFrontEnd> frontEnd;
   TModalAnswerer answerer;
 };

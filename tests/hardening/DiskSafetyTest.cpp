@@ -86,13 +86,12 @@ void MakeOlder(const std::string& path, int minutes) {
 class DiskSafety : public ::testing::Test {
  protected:
   void SetUp() override {
-    IniFilePath = dir.File("Velquint.ini");
-    AccountTable = Version('a');
-    SaveAccounts();
+    store.iniPath = dir.File("Velquint.ini");
+    store.accounts = Version('a');
+    SaveAccounts(store);
   }
-  void TearDown() override { AccountTable.clear(); }
-
   TScratchDir dir;
+  TAccountStore store;
 };
 
 TEST_F(DiskSafety, KilledSavesLeaveTheOldOrTheNewValuesAndAPrivateFile) {
@@ -107,8 +106,8 @@ TEST_F(DiskSafety, KilledSavesLeaveTheOldOrTheNewValuesAndAPrivateFile) {
       // Saves the two versions in turn until killed (a save takes a few hundred ms: every
       // value is written and synced on its own).
       for (int round = kill;; ++round) {
-        AccountTable = Version(round % 2 ? 'a' : 'b');
-        SaveAccounts();
+        store.accounts = Version(round % 2 ? 'a' : 'b');
+        SaveAccounts(store);
       }
     }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 350000));
@@ -125,15 +124,15 @@ TEST_F(DiskSafety, KilledSavesLeaveTheOldOrTheNewValuesAndAPrivateFile) {
   EXPECT_GT(killedMidSave, 0);
   // What the killed saves left behind goes with the next save (here found an hour later).
   for (const std::string& name : LeftOverTempFiles(dir.Path())) MakeOlder(dir.File(name), 60);
-  SaveAccounts();
+  SaveAccounts(store);
   EXPECT_EQ(LeftOverTempFiles(dir.Path()), std::vector<std::string>{});
 
   struct stat st {};
-  ASSERT_EQ(::stat(IniFilePath.c_str(), &st), 0);
+  ASSERT_EQ(::stat(store.iniPath.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  LoadAccounts();  // and the program reads it: both accounts with a whole password
-  ASSERT_EQ(AccountTable.size(), 2u);
-  for (const TMailAccount& account : AccountTable)
+  LoadAccounts(store);  // and the program reads it: both accounts with a whole password
+  ASSERT_EQ(store.accounts.size(), 2u);
+  for (const TMailAccount& account : store.accounts)
     EXPECT_TRUE(account.SMTPPass == Version('a')[0].SMTPPass || account.SMTPPass == Version('b')[0].SMTPPass);
 }
 
@@ -159,8 +158,8 @@ TEST_F(DiskSafety, TheNextSaveRemovesOnlyStaleTemporaryFilesOfTheSameFile) {
   fs::create_directory(dir.File("Velquint.ini.Dir123"));
   MakeOlder(dir.File("Velquint.ini.Dir123"), 60);
 
-  AccountTable = Version('b');
-  SaveAccounts();
+  store.accounts = Version('b');
+  SaveAccounts(store);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(dir.File(c.name)), c.kept) << c.name;
   EXPECT_TRUE(fs::is_directory(dir.File("Velquint.ini.Dir123")));
   EXPECT_EQ(CheckOldOrNew(dir.Read("Velquint.ini")), "");
@@ -186,7 +185,8 @@ TEST_F(DiskSafety, AFullDiskLeavesTheOldFileIntact) {
   EXPECT_EQ(WithFileSizeLimit(
                 limit,
                 [&] {
-                  return WriteIniValue(IniFilePath, "ACCOUNT-Alpha", "SenderRealname", std::string(4096, 'x')) ? 1 : 0;
+                  return WriteIniValue(store.iniPath, "ACCOUNT-Alpha", "SenderRealname", std::string(4096, 'x')) ? 1
+                                                                                                                 : 0;
                 }),
             0)
       << "a write past the limit was reported as done, or the writer died";
@@ -194,10 +194,10 @@ TEST_F(DiskSafety, AFullDiskLeavesTheOldFileIntact) {
 
   // A whole save: each value that fits may go in, none may tear the file.
   EXPECT_EQ(WithFileSizeLimit(limit,
-                              [] {
-                                AccountTable = Version('b');
-                                AccountTable[0].SenderRealname = std::string(4096, 'y');
-                                SaveAccounts();
+                              [this] {
+                                store.accounts = Version('b');
+                                store.accounts[0].SenderRealname = std::string(4096, 'y');
+                                SaveAccounts(store);
                                 return 0;
                               }),
             0);

@@ -68,8 +68,9 @@ TEST_F(LogAndUtilitiesTest, SplitTextHonoursTheToggleAndKeepsEmptyItems) {
 }
 
 TEST_F(LogAndUtilitiesTest, AttachmentsStaySortedIgnoringCaseWithDuplicates) {
-  for (const char* path : {"b.txt", "A.txt", "a.txt", "C.txt", "b.txt"}) AddAttachment(path);
-  EXPECT_EQ(MailRequest.attachments, (std::vector<std::string>{"A.txt", "a.txt", "b.txt", "b.txt", "C.txt"}));
+  TMailRequest request;
+  for (const char* path : {"b.txt", "A.txt", "a.txt", "C.txt", "b.txt"}) AddAttachment(request, path);
+  EXPECT_EQ(request.attachments, (std::vector<std::string>{"A.txt", "a.txt", "b.txt", "b.txt", "C.txt"}));
 }
 
 TEST_F(LogAndUtilitiesTest, MessageBoxesGoToTheUserInterface) {

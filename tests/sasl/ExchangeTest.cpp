@@ -42,7 +42,7 @@ struct SendRunList {
   TVqSASLEntries& list = smtp.SASLMechanisms;
   SendRunList(std::string user, std::string password) {
     const TMailAccount account{.SMTPUser = std::move(user), .SMTPPass = std::move(password)};
-    TRunCredentials credentials(5000);
+    TRunCredentials credentials("", 5000);
     ConfigureAccount(smtp, account, 5000, credentials);
     ConfigureTransport(smtp, logins, account, nullptr);
   }

@@ -142,7 +142,7 @@ struct TokenClient : DeliveringClient {
     ConfigureAccount(smtp, account, 10000, credentials_);
     ConfigureTransport(smtp, logins, account, std::move(source));
   }
-  TRunCredentials credentials_{10000};
+  TRunCredentials credentials_{"", 10000};
 };
 
 SmtpTestServerOptions OfferingTokens(std::vector<std::string> mechanisms, bool implicitTls = false) {

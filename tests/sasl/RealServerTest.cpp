@@ -18,7 +18,7 @@ struct SASLClient : DeliveringClient {
     TestPki::Get().TrustInEnvironment();
     const TMailAccount account{
         .SMTPServer = "127.0.0.1", .SMTPPort = port, .SMTPAuth = satSASL, .SMTPUser = user, .SMTPPass = password};
-    TRunCredentials credentials(10000);
+    TRunCredentials credentials("", 10000);
     ConfigureAccount(smtp, account, 10000, credentials);
     ConfigureTransport(smtp, logins, account, nullptr);
   }

@@ -165,14 +165,15 @@ TEST(BulkRateLimit, EveryMailAfterTheFirstWaitsForItsSlot) {
   steps.reportFailure = [&](const std::string& text) { failures.push_back(text); };
   steps.notSent = [] {};
 
-  TDeliverySettings settings;
+  TRunContext run;
+  TDeliverySettings& settings = run.delivery;
   settings.mailsPerConnection = 0;
   settings.pipelining = true;
   settings.mailsPerMinute = 30;
   StillClock clock;
   TFailedRecipientsReport report;
   const std::vector<std::string> recipients = {"a@example.org", "b@example.org", "c@example.org", "d@example.org"};
-  EXPECT_TRUE(RunBulkSend(smtp, message, recipients, settings, steps, clock, report).allSent);
+  EXPECT_TRUE(RunBulkSend(smtp, message, recipients, run, steps, clock, report).allSent);
 
   EXPECT_THAT(failures, IsEmpty());
   EXPECT_THAT(clock.waits, ElementsAre(std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(2)));

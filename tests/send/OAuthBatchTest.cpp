@@ -34,7 +34,7 @@ class OAuthBatch : public ::testing::Test {
   void SetUp() override {
     TestPki::Get().TrustInEnvironment();
     std::filesystem::create_directories(dir.File("velquint"));
-    IniFilePath = dir.File("velquint/Velquint.ini");
+    iniPath = dir.File("velquint/Velquint.ini");
   }
 
   // A person's sign-in as the accounts dialog does it, with an HTTP client for the browser.
@@ -50,15 +50,15 @@ class OAuthBatch : public ::testing::Test {
   // The account "Cloud" with the provider's endpoints and the given tokens stored.
   void WriteAccount(int port, int encryption, const TOAuthTokens& tokens, int readTimeout = 30000) {
     const TOAuthSettings oauth = provider.Settings();
-    std::ofstream(IniFilePath) << "[SETTINGS]\nReadTimeOut=" << readTimeout << "\n[ACCOUNT-Cloud]\nSMTPServer=localhost"
-                               << "\nSMTPPort=" << port << "\nSMTPEncryption=" << encryption
-                               << "\nSMTPAuthentification=satDefault\nUsername=" << SmtpTestServerOptions::kUser
-                               << "\nPassword=\nSenderRealname=Anna\nSenderEmail=anna@example.org\nOAuthProvider=3"
-                               << "\nOAuthClientID=" << oauth.clientId
-                               << "\nOAuthClientSecret=" << PasswordToIni(oauth.clientSecret)
-                               << "\nOAuthAuthorizeURL=" << oauth.authorizeUrl << "\nOAuthTokenURL=" << oauth.tokenUrl
-                               << "\nOAuthScope=" << oauth.scope << "\n";
-    ASSERT_TRUE(SaveTokens("Cloud", tokens, *MakeIniSecretStore()));
+    std::ofstream(iniPath) << "[SETTINGS]\nReadTimeOut=" << readTimeout << "\n[ACCOUNT-Cloud]\nSMTPServer=localhost"
+                           << "\nSMTPPort=" << port << "\nSMTPEncryption=" << encryption
+                           << "\nSMTPAuthentification=satDefault\nUsername=" << SmtpTestServerOptions::kUser
+                           << "\nPassword=\nSenderRealname=Anna\nSenderEmail=anna@example.org\nOAuthProvider=3"
+                           << "\nOAuthClientID=" << oauth.clientId
+                           << "\nOAuthClientSecret=" << PasswordToIni(oauth.clientSecret)
+                           << "\nOAuthAuthorizeURL=" << oauth.authorizeUrl << "\nOAuthTokenURL=" << oauth.tokenUrl
+                           << "\nOAuthScope=" << oauth.scope << "\n";
+    ASSERT_TRUE(SaveTokens("Cloud", tokens, *MakeIniSecretStore(iniPath)));
   }
 
   TRunResult Send() {
@@ -80,9 +80,10 @@ class OAuthBatch : public ::testing::Test {
   }
 
   std::string Log() const { return dir.Read("velquint/Logfile.log"); }
-  std::string Stored(const char* name) const { return MakeIniSecretStore()->Read("Cloud", name).value_or(""); }
+  std::string Stored(const char* name) const { return MakeIniSecretStore(iniPath)->Read("Cloud", name).value_or(""); }
 
   TScratchDir dir;
+  std::string iniPath;
   OAuthTestServer provider;
 };
 
@@ -134,7 +135,7 @@ TEST_F(OAuthBatch, RefusedStoredTokenIsRenewedOnceAndTheNextRunUsesTheNewOne) {
   tokens.accessToken = "at-revoked";
   SmtpTestServer server(TokenServer("XOAUTH2"));
   WriteAccount(server.Port(), kEncryptionStartTls, tokens);
-  ASSERT_TRUE(MakeIniSecretStore()->Write("Cloud", kAccessExpiryName, "9000000000000000000"));
+  ASSERT_TRUE(MakeIniSecretStore(iniPath)->Write("Cloud", kAccessExpiryName, "9000000000000000000"));
 
   const TRunResult first = Send();
   EXPECT_EQ(first.exitCode, 0) << first.err << Log() << server.Log();

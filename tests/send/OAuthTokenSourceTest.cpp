@@ -15,16 +15,15 @@ using testing::HasSubstr;
 TEST(OAuthTokenSource, OnlyOAuthAccountsGetOneAndItFailsWithTheWayToSignIn) {
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   TScratchDir dir;
-  IniFilePath = dir.File("Velquint.ini");
   OAuthTestServer provider;
-  TRunCredentials credentials(5000);
+  TRunCredentials credentials(dir.File("Velquint.ini"), 5000);
   TMailAccount account;
   account.Accountname = "Cloud";
   account.SMTPUser = "tester@example.org";
-  EXPECT_EQ(MakeOAuthTokenSource(account, credentials), nullptr);
+  EXPECT_EQ(MakeOAuthTokenSource(account, credentials, 5000), nullptr);
 
   account.OAuth = provider.Settings();
-  auto source = MakeOAuthTokenSource(account, credentials);
+  auto source = MakeOAuthTokenSource(account, credentials, 5000);
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->UserName(), "tester@example.org");
   try {
@@ -35,7 +34,7 @@ TEST(OAuthTokenSource, OnlyOAuthAccountsGetOneAndItFailsWithTheWayToSignIn) {
   }
 
   account.OAuth.flow = ofClientCredentials;
-  source = MakeOAuthTokenSource(account, credentials);
+  source = MakeOAuthTokenSource(account, credentials, 5000);
   const std::string token = source->AccessToken();
   EXPECT_TRUE(provider.IssuedAccessToken(token));
   EXPECT_EQ(source->AccessToken(), token);

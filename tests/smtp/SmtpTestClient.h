@@ -27,7 +27,7 @@ struct SmtpSession {
                                .SMTPAuth = satDefault,
                                .SMTPUser = "user",
                                .SMTPPass = "secret"};
-    TRunCredentials credentials(readTimeout);
+    TRunCredentials credentials("", readTimeout);
     ConfigureAccount(smtp, account, readTimeout, credentials);
     ConfigureTransport(smtp, logins, account, nullptr);
     smtp.HeloName = "client.test";

@@ -6,7 +6,7 @@ void ConfigureForTestServer(TVqSMTP& smtp, TLoginHelpers& logins, const SmtpTest
                              .SMTPAuth = satDefault,
                              .SMTPUser = server.Options().user,
                              .SMTPPass = server.Options().password};
-  TRunCredentials credentials(timeoutMs);
+  TRunCredentials credentials("", timeoutMs);
   ConfigureAccount(smtp, account, timeoutMs, credentials);
   ConfigureTransport(smtp, logins, account, nullptr);
 }

@@ -56,29 +56,27 @@ VQ_FUZZ_TARGET(parameters) {
 
   TRecordingFrontEnd ui;
   SetUI(&ui);
-  RunFlags = {};
-  RunFlags.batchMode = true;
-  MailRequest = {};
-  AccountTable.clear();
-  for (const char* name : {"Office", "Home"}) AccountTable.emplace_back().Accountname = name;
+  TRunContext run;
+  run.flags.batchMode = true;
+  for (const char* name : {"Office", "Home"}) run.store.accounts.emplace_back().Accountname = name;
 
   bool usable = false;
   try {
-    usable = ReadParameters({"/SILENT", "/P:" + parameterFile});
+    usable = ReadParameters(run, {"/SILENT", "/P:" + parameterFile});
   } catch (const EFileError&) {
     // A named file that exists but cannot be read (a directory) is the caller's to report.
   }
   FUZZ_CHECK(ui.boxes.empty());
-  FUZZ_CHECK(MailRequest.accountIndex >= -1 && MailRequest.accountIndex < static_cast<int>(AccountTable.size()));
-  if (usable && RunFlags.batchMode) FUZZ_CHECK(MailRequest.accountIndex >= 0);
+  FUZZ_CHECK(run.request.accountIndex >= -1 && run.request.accountIndex < static_cast<int>(run.store.accounts.size()));
+  if (usable && run.flags.batchMode) FUZZ_CHECK(run.request.accountIndex >= 0);
   FUZZ_CHECK(
-      std::is_sorted(MailRequest.attachments.begin(), MailRequest.attachments.end(),
+      std::is_sorted(run.request.attachments.begin(), run.request.attachments.end(),
                      [](const std::string& a, const std::string& b) { return UpperCaseAscii(a) < UpperCaseAscii(b); }));
-  FUZZ_CHECK(MailRequest.subject.find('"') == std::string::npos);
+  FUZZ_CHECK(run.request.subject.find('"') == std::string::npos);
 
   SetUI(nullptr);
-  RunFlags = {};
-  MailRequest = {};
-  AccountTable.clear();
+  run.flags = {};
+  run.request = {};
+  run.store.accounts.clear();
   FUZZ_CHECK(::chdir(before.c_str()) == 0);
 }

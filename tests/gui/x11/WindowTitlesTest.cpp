@@ -123,12 +123,12 @@ class WindowTitles : public ::testing::Test {
     if (!InPath("xprop")) GTEST_FAIL() << "xprop is not installed (package x11-utils)";
     dir_ = std::filesystem::temp_directory_path() / ("vq-x11-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
-    IniFilePath = (dir_ / "Velquint.ini").string();
-    versionText = "Version 1.4.9.0";
-    frontEnd = std::make_unique<TQtFrontEnd>();
+    run.store.iniPath = (dir_ / "Velquint.ini").string();
+    run.versionText = "Version 1.4.9.0";
+    frontEnd = std::make_unique<TQtFrontEnd>(run);
     SetUI(frontEnd.get());
     frontEnd->CreateWindows();
-    frontEnd->SetTitles("Velquint", "Velquint - " + versionText);
+    frontEnd->SetTitles("Velquint", "Velquint - " + run.versionText);
   }
   void TearDown() override {
     frontEnd.reset();
@@ -136,6 +136,7 @@ class WindowTitles : public ::testing::Test {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
+  TRunContext run;  // declared before the windows, which work on it
   std::unique_ptr<TQtFrontEnd> frontEnd;
 
  private:
