@@ -6,6 +6,7 @@
 #include "platform/HttpsRequest.h"
 
 #include <windows.h>
+// after windows.h, which they need
 #include <wincrypt.h>
 #include <winhttp.h>
 // after wincrypt.h: OpenSSL's headers take back the names wincrypt.h defines as macros
@@ -37,10 +38,10 @@ THttpsAnswer Failure(THttpsFailure failure, std::string detail) {
 // WinHTTP's words for its error codes live in winhttp.dll, not in the system's table.
 std::string ErrorText(DWORD error) {
   wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      GetModuleHandleW(L"winhttp.dll"), error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
+                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                     GetModuleHandleW(L"winhttp.dll"), error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring words(text != nullptr ? text : L"", length);
   LocalFree(text);
   while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ')) words.pop_back();
@@ -115,16 +116,20 @@ std::string RefusalOf(HINTERNET request, const std::string& host, const TTlsTrus
   return X509_verify_cert_error_string(X509_STORE_CTX_get_error(check.get()));
 }
 
-// WinHTTP's certificate checks, all replaced by RefusalOf; TLS 1.2 at least, as the policy wants.
+// TLS 1.2 at least, as the policy wants (an option of the session).
+bool RequireTls12(HINTERNET session) {
+  constexpr DWORD kTls13 = 0x00002000;  // WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3, unknown to older headers
+  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | kTls13;
+  if (WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) return true;
+  protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;  // a Windows without TLS 1.3
+  return WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+}
+
+// WinHTTP's certificate checks, all replaced by RefusalOf.
 bool HandOverTrust(HINTERNET request) {
   DWORD ignore = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
                  SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
-  if (!WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &ignore, sizeof ignore)) return false;
-  constexpr DWORD kTls13 = 0x00002000;  // WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3, unknown to older headers
-  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | kTls13;
-  if (WinHttpSetOption(request, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) return true;
-  protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;  // a Windows without TLS 1.3
-  return WinHttpSetOption(request, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+  return WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &ignore, sizeof ignore);
 }
 
 bool NeverRedirect(HINTERNET request) {
@@ -164,14 +169,16 @@ THttpsAnswer SendHttpsRequest(const THttpsRequest& request) {
   const std::optional<TTarget> target = HttpsTarget(Widen(request.url));
   if (!target) return Failure(THttpsFailure::NotHttps, "only https addresses are used");
   // The system's proxy settings, as every Windows program takes them.
-  const THandle session = Own(WinHttpOpen(L"Velquint", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                          WINHTTP_NO_PROXY_BYPASS, 0));
+  const THandle session = Own(
+      WinHttpOpen(L"Velquint", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return Failure(THttpsFailure::NoLibrary, "WinHTTP");
+  if (!RequireTls12(session.get())) return LastFailure();
   const THandle connection = Own(WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
   if (!connection) return LastFailure();
   const wchar_t* method = request.method == THttpsMethod::Post ? L"POST" : L"GET";
-  const THandle exchange = Own(WinHttpOpenRequest(connection.get(), method, target->path.c_str(), nullptr,
-                                                  WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
+  const THandle exchange =
+      Own(WinHttpOpenRequest(connection.get(), method, target->path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                             WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
   HINTERNET handle = exchange.get();
   if (!handle || !HandOverTrust(handle) || !NeverRedirect(handle)) return LastFailure();
 
@@ -203,8 +210,8 @@ THttpsAnswer SendHttpsRequest(const THttpsRequest& request) {
     if (!BoundTo(handle, deadline) || !WinHttpReadData(handle, buffer, sizeof buffer, &got)) return LastFailure();
     if (got == 0) break;
     if (answer.body.size() + got > request.maxBodyBytes)
-      return Failure(THttpsFailure::Failed, "the answer is longer than " + std::to_string(request.maxBodyBytes) +
-                                                " bytes");
+      return Failure(THttpsFailure::Failed,
+                     "the answer is longer than " + std::to_string(request.maxBodyBytes) + " bytes");
   }
   return answer;
 }

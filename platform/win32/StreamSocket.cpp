@@ -25,7 +25,7 @@ int SetBlocking(SOCKET socket, bool blocking) {
 
 int SetOption(SOCKET socket, int level, int name, DWORD value) {
   return setsockopt(socket, level, name, reinterpret_cast<const char*>(&value), sizeof value) == 0 ? 0
-                                                                                                  : LastSocketErrno();
+                                                                                                   : LastSocketErrno();
 }
 
 std::optional<TSocketAddress> AddressOf(SOCKET socket, int(WSAAPI* query)(SOCKET, sockaddr*, int*)) {

@@ -3,6 +3,7 @@
 #include "platform/SystemKeyring.h"
 
 #include <windows.h>
+// after windows.h, which they need
 #include <wincred.h>
 
 #include <vector>

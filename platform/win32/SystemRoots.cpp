@@ -1,6 +1,7 @@
 #include "platform/SystemRoots.h"
 
 #include <windows.h>
+// after windows.h, which they need
 #include <wincrypt.h>
 // after wincrypt.h: OpenSSL's headers take back the names wincrypt.h defines as macros
 #include <openssl/err.h>
