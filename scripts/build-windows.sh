@@ -24,6 +24,7 @@ install_missing() {
   command -v cmake >/dev/null || missing+=(cmake)
   command -v make >/dev/null || missing+=(make)
   command -v perl >/dev/null || missing+=(perl)
+  [[ -f /usr/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake ]] || missing+=(nlohmann-json3-dev)
   [[ ${#missing[@]} -eq 0 ]] && return 0
   if [[ $(id -u) -ne 0 ]]; then
     say "missing: ${missing[*]} (install them as root: apt-get install ${missing[*]})"
@@ -51,11 +52,18 @@ else
   say "no Wine here: the OS layer test is built, not run (apt-get install wine64 runs it)"
 fi
 
+# nlohmann_json is header-only, so the build machine's package serves Windows too: through a
+# prefix holding it alone, never all of /usr/include with the build machine's C headers.
+headers="$build/header-only"
+mkdir -p "$headers/include" "$headers/share/cmake"
+ln -sfn /usr/include/nlohmann "$headers/include/nlohmann"
+ln -sfn /usr/share/cmake/nlohmann_json "$headers/share/cmake/nlohmann_json"
+
 say "configuring velquint for Windows in $build"
 # dpkg-buildflags hardens ELF programs (RELRO, BIND_NOW, fortify with glibc); a PE program
 # gets ASLR, high-entropy ASLR and DEP from MinGW's linker defaults instead.
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DVQ_MINGW_PREFIXES="$openssl" -DOPENSSL_USE_STATIC_LIBS=ON \
+  -DVQ_MINGW_PREFIXES="$openssl;$headers" -DOPENSSL_USE_STATIC_LIBS=ON \
   -DVQ_BUILD_TESTS=OFF -DVQ_BUILD_GUI=OFF -DVQ_HARDENING=OFF
 nice cmake --build "$build" -j"$jobs" --target velquint
-say "built $build/app/velquint.exe"
+say "built $build/velquint.exe"

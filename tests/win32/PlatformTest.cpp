@@ -1,5 +1,6 @@
 // The Windows OS layer against the real system (Windows or Wine): UTF-8 paths with umlauts,
-// replacing a file, file identity, code pages, the command line and child programs. Prints
+// replacing a file, file identity, code pages, the command line, child programs, sockets and
+// the Credential Manager. Prints
 // "N passed, N failed" and ends with 1 when a check failed.
 #include <fcntl.h>
 #include <io.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/CharsetConverter.h"
@@ -19,6 +21,10 @@
 #include "platform/FileUtils.h"
 #include "platform/HostName.h"
 #include "platform/LocalTime.h"
+#include "platform/LoopbackListener.h"
+#include "platform/SocketAddress.h"
+#include "platform/StreamSocket.h"
+#include "platform/SystemKeyring.h"
 #include "platform/SystemPaths.h"
 #include "platform/TempFile.h"
 #include "platform/win32/WideText.h"
@@ -184,6 +190,79 @@ void Clock() {
   Check(!LocalHostName().empty(), "LocalHostName");
 }
 
+// A connection to the listener, accepted: client and server ends, or none open on failure.
+bool ConnectToListener(TLoopbackListener& listener, TStreamSocket& client, TStreamSocket& server) {
+  if (client.Open(TSocketFamily::IPv4) != 0) return false;
+  const int started = client.StartConnect(TSocketAddress::Loopback(listener.Port()));
+  if (started != 0 && (started != EINPROGRESS || client.AwaitConnect(30000) != 0)) return false;
+  const TListenerEvents events = listener.Wait({}, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+  return events.incoming && listener.Accept(server) == 0;
+}
+
+void Sockets() {
+  TLoopbackListener listener;
+  Check(listener.Open(4) == 0 && listener.Port() != 0, "the listener gets a free port on 127.0.0.1");
+  TStreamSocket client, server;
+  if (!ConnectToListener(listener, client, server)) return Check(false, "connect to the listener and accept");
+  CheckEqual(client.PeerAddress().value_or(TSocketAddress{}).IP(), "127.0.0.1", "the peer's address");
+
+  Check(client.Send("EHLO\r\n", 6).bytes == 6, "send");
+  Check(listener.Wait({&server}, std::chrono::steady_clock::now() + std::chrono::seconds(30)).readable.at(0),
+        "the listener's wait sees the connection readable");
+  char buffer[16] = {};
+  const TSocketTransfer got = server.Receive(buffer, sizeof buffer);
+  CheckEqual(std::string(buffer, got.bytes), "EHLO\r\n", "receive what was sent");
+
+  Check(server.SetTimeouts(200) == 0 && server.Receive(buffer, sizeof buffer).error == EAGAIN,
+        "an expired receive time-out gives EAGAIN");
+  Check(!server.WaitReadable(0).ready, "nothing to read");
+
+  std::thread waker([&listener] { listener.Wake(); });
+  waker.join();
+  for (int i = 0; i < 2; ++i)
+    Check(listener.Wait({}, std::chrono::steady_clock::now() + std::chrono::seconds(30)).woken,
+          "a wake-up ends the current and every later wait");
+
+  // A receive blocked in another thread ends when this one shuts the socket down.
+  Check(server.SetTimeouts(0) == 0, "no time-out");
+  TSocketTransfer blocked{.bytes = 99};
+  std::thread reader([&] { blocked = server.Receive(buffer, sizeof buffer); });
+  ::Sleep(300);
+  server.Shutdown();
+  reader.join();
+  Check(blocked.bytes == 0, "a shutdown ends a blocked receive");
+
+  client.Close();
+  TStreamSocket refused;
+  const TSocketAddress nobody = TSocketAddress::Loopback(listener.Port());
+  listener.Close();
+  const int started = refused.Open(TSocketFamily::IPv4) == 0 ? refused.StartConnect(nobody) : -1;
+  const int result = started == EINPROGRESS ? refused.AwaitConnect(30000) : started;
+  Check(result == ECONNREFUSED, "a closed port refuses the connect: " + std::to_string(result));
+
+  const TNameLookup lookup = LookUpHost("localhost", 25, TSocketFamily::IPv4);
+  Check(lookup.outcome == TLookupOutcome::Found && !lookup.addresses.empty() && lookup.addresses[0].Port() == 25,
+        "look up localhost");
+  Check(LookUpHost("name.invalid", 25, std::nullopt).outcome != TLookupOutcome::Found, "a name without address");
+  Check(!TSocketAddress::FromLiteral(TSocketFamily::IPv4, "256.1.1.1", 25), "not a literal address");
+  CheckEqual(TSocketAddress::FromLiteral(TSocketFamily::IPv6, "2001:db8::1", 25)->IP(), "2001:db8::1", "IPv6 literal");
+}
+
+void Keyring() {
+  const TKeyringKey key{"Konto Jörg " + std::to_string(::GetCurrentProcessId()), "refresh-token"};
+  const std::string secret = "geheim äöü \x01 " + std::string(300, 'x');
+  Check(AskSystemKeyring() == TKeyringState::Ready, "the Credential Manager is ready");
+  Check(StoreKeyringSecret(key, "Velquint", secret) == TKeyringCall::Done, "store a secret");
+  Check(StoreKeyringSecret(key, "Velquint", secret + "2") == TKeyringCall::Done, "replace it");
+  const TKeyringRead read = ReadKeyringSecret(key);
+  Check(read.call == TKeyringCall::Done && read.secret == secret + "2", "read the secret back");
+  Check(!ReadKeyringSecret({key.account, "other"}).secret, "another name of the account has none");
+  Check(DeleteKeyringSecret(key) == TKeyringCall::Done, "delete it");
+  const TKeyringRead gone = ReadKeyringSecret(key);
+  Check(gone.call == TKeyringCall::Done && !gone.secret, "none after the delete");
+  Check(DeleteKeyringSecret(key) == TKeyringCall::Done, "deleting what is not there");
+}
+
 }  // namespace
 
 int main() {
@@ -198,6 +277,8 @@ int main() {
   CodePages();
   ChildPrograms();
   Clock();
+  Sockets();
+  Keyring();
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }
