@@ -10,7 +10,8 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core xvfb x11-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-aiosmtpd
-  clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
+  clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis wine wine64
   librsvg2-bin dpkg-dev lintian desktop-file-utils appstream man-db groff-base
 )
 if [ "${VQ_WITH_BENCH_TOOLS:-0}" = 1 ]; then

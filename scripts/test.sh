@@ -14,6 +14,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
+# The Windows program, cross-built (OpenSSL for it is cached outside the clone) and run under Wine.
+bash scripts/build-windows.sh
+bash tests/win32/wine-send.sh build-win/velquint.exe
+
 if [ "${VQ_SKIP_SANITIZERS:-0}" != 1 ]; then
   CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON
   cmake --build build-asan -j"$jobs"

@@ -9,7 +9,7 @@
 #      by itself, are refused before the form is sent.
 # The program runs portable: Velquint.ini beside a copy of the executable.
 #   tests/win32/wine-send.sh build-win/velquint.exe
-# Ends with 0 when all three went as expected.
+# Ends with 0 when all five went as expected.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
