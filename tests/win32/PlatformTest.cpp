@@ -184,6 +184,21 @@ void Clock() {
   Check(!LocalHostName().empty(), "LocalHostName");
 }
 
+// Both separators and a drive's colon end a folder part on Windows.
+void FileNames() {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\Users\\Grüße\\Velquint.ini", "Velquint.ini"},
+      {"C:/Mail/Velquint.ini", "Velquint.ini"},
+      {"C:\\Mail/sub\\Logfile.log", "Logfile.log"},
+      {"\\\\server\\share\\Velquint.ini", "Velquint.ini"},
+      {"C:Velquint.ini", "Velquint.ini"},
+      {"Velquint.ini", "Velquint.ini"},
+      {"C:\\Mail\\", ""},
+      {"", ""},
+  };
+  for (const auto& [path, name] : cases) CheckEqual(FileNameOf(path), name, "FileNameOf " + path);
+}
+
 }  // namespace
 
 int main() {
@@ -195,6 +210,7 @@ int main() {
   }
   const std::string folder = TestFolder();
   FilesWithUmlauts(folder);
+  FileNames();
   CodePages();
   ChildPrograms();
   Clock();
