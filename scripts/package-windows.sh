@@ -29,6 +29,7 @@ program_file() {
 # Text files for Windows users: CRLF line ends, the .txt extension Notepad opens.
 windows_text() { sed 's/$/\r/' "$1" >"$2"; }
 
+command -v x86_64-w64-mingw32-strip >/dev/null || { say "the MinGW binutils are missing (apt-get install binutils-mingw-w64-x86-64)"; exit 1; }
 command -v zip >/dev/null || { say "zip is missing (apt-get install zip)"; exit 1; }
 command -v makensis >/dev/null || { say "makensis is missing (apt-get install nsis)"; exit 1; }
 
@@ -37,9 +38,12 @@ stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/$name" "$dist"
 cp "$(program_file velquint.exe)" "$(program_file velquintc.exe)" "$stage/$name/"
+# As the Debian packages: without symbols (a third of the size).
+x86_64-w64-mingw32-strip --strip-unneeded "$stage/$name"/*.exe
 windows_text "$root/README.md" "$stage/$name/README.txt"
 windows_text "$root/LICENSE" "$stage/$name/LICENSE.txt"
-touch -d "@${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}" "$stage/$name"/*
+# The time of the last commit on every file, so a rebuild of one commit packs the same.
+touch -d "@${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}" "$stage/$name" "$stage/$name"/*
 
 zipfile="$dist/$name.zip"
 rm -f "$zipfile"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Windows installer under Wine in a prefix of its own: a silent per-user
-# installation with /PATH puts both programs, the uninstaller, the Start-menu entries, the
+# installation with /PATH puts both programs (velquintc.exe runs), the uninstaller, the Start-menu entries, the
 # "Apps & features" entry and the PATH entry in place, and the silent uninstallation removes
 # all of them again while the user's own PATH entries stay.
 # Usage: test-windows-package.sh <dist folder with velquint-*-setup.exe>
@@ -31,6 +31,9 @@ wineserver -w
 for file in velquint.exe velquintc.exe Uninstall.exe README.txt LICENSE.txt; do
   check "installed $file" "[[ -f '$folder/$file' ]]"
 done
+version="$(basename "$setup" | sed 's/^velquint-\(.*\)-setup\.exe$/\1/')"
+check "the installed velquintc.exe runs and names its version" \
+  '[[ "$(win "$folder/velquintc.exe" --version | tr -d "\r")" == "velquint $version" ]]'
 check "Start-menu entry" "[[ -f '$menu/Velquint.lnk' ]]"
 check "Apps & features entry" uninstall_key
 check "PATH entry added after the user's own" '[[ "$(path_value)" == "C:\\Werkzeuge;"*"\\Programs\\Velquint" ]]'
