@@ -55,3 +55,10 @@ std::string UsageText() {
 }
 
 std::string VersionLine() { return "velquint " + GetVersionValue(ProgramFilePath(), 2); }
+
+std::string NoWindowModeText() {
+  return "Das Hauptfenster von Velquint gibt es unter Windows noch nicht: ohne Parameter kann das Programm "
+         "hier nichts tun.\rVelquint verschickt Mails mit Parametern im Stapelbetrieb.\r" +
+         UsageLine() +
+         "\rAlle Aufrufe und das Einrichten der Konten zeigt \"velquintc --help\" in der Eingabeaufforderung.";
+}

@@ -36,7 +36,7 @@ bool IsTempNameOf(std::string_view name, std::string_view target) {
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned permissions) {
   const std::string target = FollowSymbolicLink(path);
-  const std::string_view targetName = std::string_view(target).substr(target.rfind('/') + 1);  // npos + 1 is 0
+  const std::string targetName = FileNameOf(target);
   // Nothing is lost by leaving them when the folder cannot be read: the save itself goes on.
   RemoveOldOwnFiles(
       ParentDirectory(target), [&](std::string_view name) { return IsTempNameOf(name, targetName); }, kStaleTempAge);

@@ -13,5 +13,6 @@
 std::vector<std::string> ParametersOfCommandLine(std::string_view commandLine);
 
 // The parameters this process was started with, in UTF-8. On Windows from the process's
-// command line by the rule above (argv, in the ANSI code page, is not used).
+// command line by the rule above (argv, in the ANSI code page, is not used); elsewhere from
+// argv, each read like an input file (UTF-8 or Windows-1252).
 std::vector<std::string> ProgramParameters(int argc, char** argv);

@@ -19,5 +19,8 @@ bool MayCreateFilesIn(const std::string& directory);
 // The folder a path lies in, without a trailing separator: "." for a bare name, the root for
 // a name in the root.
 std::string ParentDirectory(const std::string& path);
+// The last part of a path, after its last separator ('/'; on Windows also '\\' and the ':' of
+// a drive): the path itself when it has none, empty when it ends in one.
+std::string FileNameOf(const std::string& path);
 // True when both paths name the same existing file (also through links).
 bool IsSameFile(const std::string& a, const std::string& b);

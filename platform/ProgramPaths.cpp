@@ -8,7 +8,7 @@ std::string ProgramDirectory() {
     std::string programDirectory = ParentDirectory(programFile);
     if (FileExists(IncludeBackslash(programDirectory) + kIniFileName)) return programDirectory;
   }
-  std::string directory = UserConfigHome() + "/velquint";
+  std::string directory = IncludeBackslash(UserConfigHome()) + SettingsFolderName();
   MakeDirectories(directory);
   return directory;
 }

@@ -4,7 +4,8 @@
 #   2. OpenSSL for Windows from Debian's source package, cached outside the clone
 #      (scripts/build-openssl-mingw.sh; VELQUINT_MINGW_CACHE moves the cache),
 #   3. the test of the Windows OS layer, run under Wine when Wine is there,
-#   4. configures and builds velquint.exe.
+#   4. configures and builds velquint.exe (windowed) and velquintc.exe (console),
+#   5. packs them into dist/: the portable zip and the installer (scripts/package-windows.sh).
 # VELQUINT_BUILD_JOBS limits the parallel build (default 2).
 set -euo pipefail
 
@@ -65,5 +66,6 @@ say "configuring velquint for Windows in $build"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DVQ_MINGW_PREFIXES="$openssl;$headers" -DOPENSSL_USE_STATIC_LIBS=ON \
   -DVQ_BUILD_TESTS=OFF -DVQ_BUILD_GUI=OFF -DVQ_HARDENING=OFF
-nice cmake --build "$build" -j"$jobs" --target velquint
-say "built $build/velquint.exe"
+nice cmake --build "$build" -j"$jobs" --target velquint velquintc
+say "built $build/velquint.exe and $build/velquintc.exe"
+bash "$root/scripts/package-windows.sh" "$build"

@@ -37,6 +37,8 @@ std::string UserConfigHome() {
   return HomeDirectory() + "/.config";
 }
 
+std::string SettingsFolderName() { return "velquint"; }
+
 void MakeDirectories(const std::string& path) {
   std::vector<std::string> missing;
   struct stat st {};

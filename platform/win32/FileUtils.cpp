@@ -104,6 +104,8 @@ std::string ParentDirectory(const std::string& path) {
   return path.substr(0, root ? separator + 1 : separator);
 }
 
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of("\\/:") + 1); }
+
 bool IsSameFile(const std::string& a, const std::string& b) {
   TFileIdentity first;
   TFileIdentity second;

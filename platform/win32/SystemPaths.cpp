@@ -28,6 +28,8 @@ std::string UserConfigHome() {
   return home;
 }
 
+std::string SettingsFolderName() { return "Velquint"; }
+
 // The new folders inherit the access list of the user's profile, which only the user (and
 // the administrators) may read.
 void MakeDirectories(const std::string& path) {

@@ -40,6 +40,20 @@ TEST(FileRoutines, IncludeBackslash) {
   EXPECT_EQ(IncludeBackslash("/opt/velquint/"), "/opt/velquint/");
 }
 
+// Here only '/' separates; a backslash is part of a name.
+TEST(FileRoutines, FileNameOfTakesThePartAfterTheLastSlash) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/home/u/.config/velquint/Velquint.ini", "Velquint.ini"},
+      {"Velquint.ini", "Velquint.ini"},
+      {"/", ""},
+      {"dir/", ""},
+      {"", ""},
+      {"C:\\Mail\\Velquint.ini", "C:\\Mail\\Velquint.ini"},
+      {"a\\b/c:d", "c:d"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(FileNameOf(path), name) << path;
+}
+
 TEST(FileRoutines, FileSizeOfIsZeroForMissingEmptyAndDirectoriesAndDoesNotWrap) {
   TScratchDir dir;
   EXPECT_EQ(FileSizeOf(dir.File("missing")), 0);

@@ -190,6 +190,21 @@ void Clock() {
   Check(!LocalHostName().empty(), "LocalHostName");
 }
 
+// Both separators and a drive's colon end a folder part on Windows.
+void FileNames() {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\Users\\Grüße\\Velquint.ini", "Velquint.ini"},
+      {"C:/Mail/Velquint.ini", "Velquint.ini"},
+      {"C:\\Mail/sub\\Logfile.log", "Logfile.log"},
+      {"\\\\server\\share\\Velquint.ini", "Velquint.ini"},
+      {"C:Velquint.ini", "Velquint.ini"},
+      {"Velquint.ini", "Velquint.ini"},
+      {"C:\\Mail\\", ""},
+      {"", ""},
+  };
+  for (const auto& [path, name] : cases) CheckEqual(FileNameOf(path), name, "FileNameOf " + path);
+}
+
 // A connection to the listener, accepted: client and server ends, or none open on failure.
 bool ConnectToListener(TLoopbackListener& listener, TStreamSocket& client, TStreamSocket& server) {
   if (client.Open(TSocketFamily::IPv4) != 0) return false;
@@ -274,6 +289,7 @@ int main() {
   }
   const std::string folder = TestFolder();
   FilesWithUmlauts(folder);
+  FileNames();
   CodePages();
   ChildPrograms();
   Clock();

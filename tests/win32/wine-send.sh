@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# velquint.exe under Wine against the local test server (tests/servers/smtp_server.py):
+# velquint.exe or velquintc.exe under Wine against the local test server (tests/servers/smtp_server.py):
 #   1. a mail over STARTTLS, the test CA trusted through SSL_CERT_FILE,
 #   2. a mail over TLS from the first byte (SMTPEncryption=1),
 #   3. without the test CA the certificate is refused: no mail, an exit code other than 0,
@@ -8,7 +8,7 @@
 #   5. an OAuth server whose certificate names another host, and one whose certificate is signed
 #      by itself, are refused before the form is sent.
 # The program runs portable: Velquint.ini beside a copy of the executable.
-#   tests/win32/wine-send.sh build-win/velquint.exe
+#   tests/win32/wine-send.sh build-win/velquintc.exe
 # Ends with 0 when all five went as expected.
 set -euo pipefail
 
@@ -37,7 +37,8 @@ windows_path() { echo "Z:${1//\//\\}"; }
 
 bash "$root/tests/servers/make_test_pki.sh" "$work/pki"
 mkdir -p "$work/program"
-cp "$exe" "$work/program/velquint.exe"
+program="$work/program/$(basename "$exe")"
+cp "$exe" "$program"
 printf 'Grüße aus Wine\r\n' >"$work/mail.txt"
 printf 'max@example.org\r\n' >"$work/to.txt"
 # A password as the INI keeps it: scrambled (each byte XOR 0x1F), in the "hex:" form.
@@ -57,7 +58,7 @@ start_server() {
   port="$(cat "$work/port")"
 }
 
-# send ENCRYPTION PASSWORD [environment assignments]: velquint.exe's exit code in $status;
+# send ENCRYPTION PASSWORD [environment assignments]: the program's exit code in $status;
 # $oauth_lines go to the end of the account, which is named $account.
 oauth_lines=""
 account=Test
@@ -67,7 +68,7 @@ send() {
   printf '[ACCOUNT-%s]\r\nSMTPServer=localhost\r\nSMTPPort=%s\r\nSMTPEncryption=%s\r\nSMTPAuthentification=satDefault\r\nUsername=tester\r\nPassword=%s\r\nSenderRealname=Jörg Müller\r\nSenderEmail=joerg@example.org\r\n%b' \
     "$account" "$port" "$encryption" "$stored" "$oauth_lines" >"$work/program/Velquint.ini"
   status=0
-  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SSL_CERT_FILE "$@" timeout 180 wine "$work/program/velquint.exe" \
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SSL_CERT_FILE "$@" timeout 180 wine "$program" \
     /A:"$account" /S:Wine /M:mail.txt /T:to.txt /SILENT) || status=$?
 }
 

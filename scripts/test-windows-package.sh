@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Checks the Windows installer under Wine in a prefix of its own: a silent per-user
+# installation with /PATH puts both programs (velquintc.exe runs), the uninstaller, the Start-menu entries, the
+# "Apps & features" entry and the PATH entry in place, and the silent uninstallation removes
+# all of them again while the user's own PATH entries stay.
+# Usage: test-windows-package.sh <dist folder with velquint-*-setup.exe>
+set -euo pipefail
+
+dist="${1:?usage: test-windows-package.sh <dist folder>}"
+setup="$(ls "$dist"/velquint-*-setup.exe | head -n 1)"
+prefix="$(mktemp -d)"
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix"' EXIT
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+faults=0
+
+win() { timeout 300 env -u DISPLAY -u WAYLAND_DISPLAY wine "$@"; }
+check() {
+  if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; faults=$((faults + 1)); fi
+}
+path_value() { win reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_EXPAND_SZ *//p'; }
+uninstall_key() { win reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velquint' >/dev/null 2>&1; }
+
+win wineboot -i >/dev/null 2>&1
+appdata="$(find "$prefix/drive_c/users" -mindepth 2 -maxdepth 2 -name AppData -not -path '*/Public/*' | head -n 1)"
+folder="$appdata/Local/Programs/Velquint"
+menu="$appdata/Roaming/Microsoft/Windows/Start Menu/Programs/Velquint"
+win reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Werkzeuge' /f >/dev/null
+
+win "$setup" /S /PATH
+wineserver -w
+for file in velquint.exe velquintc.exe Uninstall.exe README.txt LICENSE.txt; do
+  check "installed $file" "[[ -f '$folder/$file' ]]"
+done
+version="$(basename "$setup" | sed 's/^velquint-\(.*\)-setup\.exe$/\1/')"
+check "the installed velquintc.exe runs and names its version" \
+  '[[ "$(win "$folder/velquintc.exe" --version | tr -d "\r")" == "velquint $version" ]]'
+check "Start-menu entry" "[[ -f '$menu/Velquint.lnk' ]]"
+check "Apps & features entry" uninstall_key
+check "PATH entry added after the user's own" '[[ "$(path_value)" == "C:\\Werkzeuge;"*"\\Programs\\Velquint" ]]'
+
+win "$folder/Uninstall.exe" /S
+wineserver -w  # the uninstaller runs from a copy of itself in the temp folder
+check "program folder removed" "[[ ! -e '$folder' ]]"
+check "Start-menu folder removed" "[[ ! -e '$menu' ]]"
+check "Apps & features entry removed" "! uninstall_key"
+check "the user's PATH entries stay, ours is gone" '[[ "$(path_value)" == "C:\\Werkzeuge" ]]'
+
+[[ $faults -eq 0 ]] && echo "the installer passed" || { echo "$faults checks failed"; exit 1; }
