@@ -1,11 +1,10 @@
 #include "message/VqMimeTable.h"
 
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "message/BuiltInMimeTypes.h"
 #include "platform/AsciiText.h"
+#include "platform/SystemContentTypes.h"
 
 namespace {
 
@@ -38,21 +37,15 @@ class TMimeLines {
   std::unordered_map<std::string, size_t> first_;
 };
 
-void OverlayDatabase(TMimeLines& lines, const std::string& path) {
-  std::ifstream file(path);
-  std::string line;
-  while (std::getline(file, line)) {
-    if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string type, extension;
-    if (!(words >> type)) continue;
-    type = LowerCaseAscii(type);
-    while (words >> extension) lines.Override(NormalExtension(extension), type);
+// The system's pairs replace the type of their extension; where it names one twice, the later wins.
+void OverlaySystemTypes(TMimeLines& lines, const std::string& source) {
+  for (const auto& [extension, type] : ReadSystemContentTypes(source)) {
+    lines.Override(NormalExtension(extension), LowerCaseAscii(type));
   }
 }
 
 std::string& DatabasePath() {
-  static std::string path = "/etc/mime.types";
+  static std::string path = SystemContentTypeSource();
   return path;
 }
 
@@ -64,7 +57,7 @@ TVqMimeTable::TVqMimeTable(const std::string& databasePath) {
     size_t equals = line.find('=');
     lines.Add(NormalExtension(line.substr(0, equals)), LowerCaseAscii(line.substr(equals + 1)));
   }
-  if (!databasePath.empty()) OverlayDatabase(lines, databasePath);
+  OverlaySystemTypes(lines, databasePath);
   for (const auto& [extension, contentType] : lines.Lines()) Load(extension, contentType);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Content types by file extension: the built-in table, overlaid by the system's MIME
-// database ("type ext ext ..." lines) as the platform's own knowledge.
+// Content types by file extension: the built-in table, overlaid by the content types the system
+// knows (platform/SystemContentTypes.h: the MIME database file on POSIX, the registry on Windows).
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,7 +10,7 @@ constexpr std::string_view kDefaultContentType = "application/octet-stream";
 
 class TVqMimeTable {
  public:
-  // An empty database path gives the built-in table alone; a missing file is skipped.
+  // An empty database path gives the built-in table alone; one that cannot be read is skipped.
   explicit TVqMimeTable(const std::string& databasePath);
 
   // Extensions with their leading "." in lower case, and their content types, in parallel.
@@ -27,7 +27,7 @@ class TVqMimeTable {
   std::unordered_map<std::string, size_t> index_;
 };
 
-// The database that ContentTypeOfFile overlays; "/etc/mime.types" unless changed.
+// The system's source that ContentTypeOfFile overlays; SystemContentTypeSource() unless changed.
 const std::string& MimeDatabasePath();
 void SetMimeDatabasePath(std::string path);
 

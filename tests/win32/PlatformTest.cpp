@@ -1,6 +1,6 @@
 // The Windows OS layer against the real system (Windows or Wine): UTF-8 paths with umlauts,
-// replacing a file, file identity, code pages, the command line, child programs, sockets and
-// the Credential Manager. Prints
+// replacing a file, file identity, code pages, the command line, child programs, sockets, the
+// Credential Manager and the content types of the registry. Prints
 // "N passed, N failed" and ends with 1 when a check failed.
 #include <fcntl.h>
 #include <io.h>
@@ -24,6 +24,7 @@
 #include "platform/LoopbackListener.h"
 #include "platform/SocketAddress.h"
 #include "platform/StreamSocket.h"
+#include "platform/SystemContentTypes.h"
 #include "platform/SystemKeyring.h"
 #include "platform/SystemPaths.h"
 #include "platform/TempFile.h"
@@ -280,6 +281,36 @@ void Keyring() {
 
 }  // namespace
 
+bool HasPair(const TSystemContentTypes& pairs, const std::string& extension, const std::string& type) {
+  for (const auto& pair : pairs) {
+    if (pair.first == extension && pair.second == type) return true;
+  }
+  return false;
+}
+
+// Written into HKEY_CLASSES_ROOT itself: Windows shows the user's classes there merged with the
+// machine's, Wine 8 does not, so a key under the user's classes would go unseen there.
+void RegistryContentTypes() {
+  const wchar_t* extensionKey = L".vqtest";
+  const wchar_t* typeKey = L"MIME\\Database\\Content Type\\application/x-vqzwei";
+  const std::wstring type = L"Image/X-VqTest";
+  const std::wstring extension = L"vqzwei";
+  Check(RegSetKeyValueW(HKEY_CLASSES_ROOT, extensionKey, L"Content Type", REG_SZ, type.c_str(),
+                        static_cast<DWORD>((type.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS,
+        "write the content type of .vqtest");
+  Check(RegSetKeyValueW(HKEY_CLASSES_ROOT, typeKey, L"Extension", REG_SZ, extension.c_str(),
+                        static_cast<DWORD>((extension.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS,
+        "write the extension of application/x-vqzwei");
+  const TSystemContentTypes pairs = ReadSystemContentTypes(SystemContentTypeSource());
+  Check(HasPair(pairs, ".vqtest", "Image/X-VqTest"), "the registry's \".vqtest\" key, as written");
+  Check(HasPair(pairs, "vqzwei", "application/x-vqzwei"), "the extension of a MIME database key");
+  Check(ReadSystemContentTypes("").empty(), "no source, no pairs");
+  Check(RegDeleteTreeW(HKEY_CLASSES_ROOT, extensionKey) == ERROR_SUCCESS, "delete .vqtest");
+  Check(RegDeleteTreeW(HKEY_CLASSES_ROOT, typeKey) == ERROR_SUCCESS, "delete application/x-vqzwei");
+  Check(!HasPair(ReadSystemContentTypes(SystemContentTypeSource()), ".vqtest", "Image/X-VqTest"),
+        "gone after the delete");
+}
+
 int main() {
   const std::vector<std::string> parameters = ProgramParameters(0, nullptr);
   if (!parameters.empty() && parameters[0] == "--echo-parameters") return EchoParameters();
@@ -295,6 +326,7 @@ int main() {
   Clock();
   Sockets();
   Keyring();
+  RegistryContentTypes();
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }
