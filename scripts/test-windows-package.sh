@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Checks the Windows installer under Wine in a prefix of its own: a silent per-user
 # installation with /PATH puts both programs (velquintc.exe runs), the uninstaller, the Start-menu entries, the
-# "Apps & features" entry and the PATH entry in place, and the silent uninstallation removes
-# all of them again while the user's own PATH entries stay.
+# "Apps & features" entry and the PATH entry in place; the installed velquintc.exe sends a mail
+# over STARTTLS to the SMTP test server with its account in %APPDATA%\Velquint\Velquint.ini; and
+# the silent uninstallation removes all of ours again while the user's own PATH entries stay.
 # Usage: test-windows-package.sh <dist folder with velquint-*-setup.exe>
 set -euo pipefail
 
 dist="${1:?usage: test-windows-package.sh <dist folder>}"
 setup="$(ls "$dist"/velquint-*-setup.exe | head -n 1)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
 prefix="$(mktemp -d)"
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix"' EXIT
+work="$(mktemp -d)"
+source "$root/tests/win32/test-server.sh"
+trap 'stop_server; wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix" "$work"' EXIT
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 faults=0
 
@@ -34,6 +38,16 @@ done
 version="$(basename "$setup" | sed 's/^velquint-\(.*\)-setup\.exe$/\1/')"
 check "the installed velquintc.exe runs and names its version" \
   '[[ "$(win "$folder/velquintc.exe" --version | tr -d "\r")" == "velquint $version" ]]'
+start_test_pki
+start_server "$work/mails"
+mkdir -p "$appdata/Roaming/Velquint"
+printf '[ACCOUNT-Test]\r\nSMTPServer=localhost\r\nSMTPPort=%s\r\nSMTPEncryption=2\r\nSMTPAuthentification=satDefault\r\nUsername=tester\r\nPassword=%s\r\nSenderRealname=Jörg Müller\r\nSenderEmail=joerg@example.org\r\n' \
+  "$port" "$(scrambled S3cret-pass)" >"$appdata/Roaming/Velquint/Velquint.ini"
+printf 'Installiert\r\n' >"$work/mail.txt"
+printf 'max@example.org\r\n' >"$work/to.txt"
+check "the installed velquintc.exe sends a mail" \
+  '(cd "$work" && SSL_CERT_FILE="$(windows_path "$work/pki/ca.crt")" win "$folder/velquintc.exe" /A:Test /S:Installiert /M:mail.txt /T:to.txt /SILENT) && grep -qs "^Subject: Installiert" "$work/mails"/*.eml'
+stop_server
 check "Start-menu entry" "[[ -f '$menu/Velquint.lnk' ]]"
 check "Apps & features entry" uninstall_key
 check "PATH entry added after the user's own" '[[ "$(path_value)" == "C:\\Werkzeuge;"*"\\Programs\\Velquint" ]]'
