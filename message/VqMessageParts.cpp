@@ -2,6 +2,7 @@
 
 #include "coders/HeaderWords.h"
 #include "message/VqMimeTable.h"
+#include "platform/FileUtils.h"
 #include "platform/InputFile.h"
 #include "platform/TempFile.h"
 
@@ -24,7 +25,7 @@ void TVqMessagePart::SetContentDisposition(std::string_view value) {
 }
 
 TVqAttachmentFile::TVqAttachmentFile(std::string sourcePath) : SourcePath(std::move(sourcePath)) {
-  FileName = SourcePath.substr(SourcePath.rfind('/') + 1);
+  FileName = FileNameOf(SourcePath);
   if (!FileName.empty()) SetContentType(ContentTypeOfFile(FileName));
 }
 

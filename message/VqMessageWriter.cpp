@@ -6,6 +6,7 @@
 #include "coders/VqMessageCoder.h"
 #include "message/HeaderSafety.h"
 #include "platform/AsciiText.h"
+#include "platform/FileUtils.h"
 #include "platform/ScopeGuard.h"
 
 namespace {
@@ -223,7 +224,7 @@ void TVqMessageWriter::WriteAttachmentPart(const TVqMessage& message, TVqAttachm
 }
 
 void TVqMessageWriter::WritePartHeader(const TVqMessage& message, TVqMessagePart& part, bool withTransfer) {
-  std::string fileName = part.FileName.substr(part.FileName.rfind('/') + 1);
+  std::string fileName = FileNameOf(part.FileName);
   std::string name = EscapeQuotedValue(EncodeHeaderWords(
       HeaderSafeFileName(fileName), "", message.HeaderEncoding.letter, message.HeaderEncoding.charset));
   std::string contentType = "Content-Type: " + part.ContentType();

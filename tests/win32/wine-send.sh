@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # velquint.exe or velquintc.exe under Wine against the local test server (tests/servers/smtp_server.py):
 #   1. a mail over STARTTLS, the test CA trusted through SSL_CERT_FILE, with a .tiff attachment
-#      of the content type the registry names (the built-in table has none for .tiff),
+#      given by its full path: named by its file name alone, of the content type the registry
+#      names (the built-in table has none for .tiff),
 #   2. a mail over TLS from the first byte (SMTPEncryption=1),
 #   3. without the test CA the certificate is refused: no mail, an exit code other than 0,
 #   4. a mail with XOAUTH2, its token fetched over HTTPS (WinHTTP) from the OAuth test server
@@ -66,13 +67,15 @@ trusted="SSL_CERT_FILE=$(windows_path "$work/pki/ca.crt")"
 
 start_server "$work/starttls"
 printf 'II*\0' >"$work/bild.tiff"
-printf 'bild.tiff\r\n' >"$work/anhaenge.txt"
+# By its full Windows path: the mail names the file alone.
+printf '%s\r\n' "$(windows_path "$work/bild.tiff")" >"$work/anhaenge.txt"
 extra_args=(/D:anhaenge.txt)
 send 2 "$password" "$trusted"
 extra_args=()
 [[ $status -eq 0 ]] || fail "STARTTLS: exit code $status"
 grep -qs "^Subject: Wine" "$work/starttls"/*.eml || fail "STARTTLS: no mail arrived"
 grep -qsi "^Content-Type: image/tiff" "$work/starttls"/*.eml || fail "the .tiff attachment without the registry's type"
+grep -qs 'name="bild.tiff"' "$work/starttls"/*.eml || fail "the attachment not named by its file name alone"
 stop_server
 
 start_server "$work/implicit" --implicit-tls
