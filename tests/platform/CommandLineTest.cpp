@@ -27,7 +27,7 @@ TEST(CommandLine, SplitsAtBlanksWithQuotesGroupingAndRemoved) {
       // The program's name: quoted up to its closing quote, blanks inside it included.
       {"\"C:\\Program Files\\Velquint\\velquint.exe\" /SILENT", {"/SILENT"}},
       {"\"C:\\Program Files\\Velquint\\velquint.exe\"/SILENT", {"/SILENT"}},
-      {"C:\\Velquint\\velquint.exe /A:K\xC3\xBCche", {"/A:K\xC3\xBCche"}},
+      {"C:\\Velquint\\velquint.exe /A:K\xC3\xBC" "che", {"/A:K\xC3\xBC" "che"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ParametersOfCommandLine(c.line), c.parameters) << c.line;
 }
