@@ -33,6 +33,14 @@ TEST(ExportedState, TheExecutableExportsNoDataOfItsOwnBeyondTheListedTable) {
   const std::set<std::string> notOurs = {"_edata", "_end"};
   // A read-only table that needs relocations, which puts it in writable data.
   const std::set<std::string> listed = {"kOTPWords"};
+  // The compiler's class descriptions are read-only too, but some builds (clang with the
+  // sanitizers) relocate them in writable data as well.
+  const auto isClassDescription = [](const std::string& name) {
+    for (const char* prefix :
+         {"typeinfo for ", "typeinfo name for ", "vtable for ", "VTT for ", "construction vtable for "})
+      if (name.starts_with(prefix)) return true;
+    return false;
+  };
   std::istringstream lines(nm.out);
   std::vector<std::string> exported;
   for (std::string line; std::getline(lines, line);) {
@@ -40,7 +48,7 @@ TEST(ExportedState, TheExecutableExportsNoDataOfItsOwnBeyondTheListedTable) {
     if (line.size() < 20 || std::string("BDGS").find(line[17]) == std::string::npos) continue;
     const std::string name = line.substr(19);
     if (notOurs.contains(name) || name.starts_with("__") || name.find("@GLIBC") != std::string::npos ||
-        listed.contains(name))
+        listed.contains(name) || isClassDescription(name))
       continue;
     exported.push_back(name);
   }
