@@ -50,8 +50,9 @@ TPeer PeerOf(const THttpsRequest& request, TApplyTlsPolicy applyPolicy) {
   return peer;
 }
 
-// libcurl's context gets the program's trust policy in place of libcurl's own choices: its
-// built-in bundle and a subject's common name when a certificate has no subjectAltName.
+// Hands libcurl's OpenSSL context to the program's policy (HttpsModule.h). On Debian the
+// module's libcurl symbols carry the OpenSSL flavour's version (CURL_OPENSSL_4), so the loader
+// refuses a libcurl on another TLS library, which would pass a context of another kind here.
 CURLcode ApplyPolicy(CURL*, void* sslContext, void* peerData) {
   const auto* peer = static_cast<const TPeer*>(peerData);
   switch (peer->applyPolicy(static_cast<SSL_CTX*>(sslContext), *peer->trust, peer->host)) {
