@@ -17,6 +17,7 @@
 #include "tests/support/TestPki.h"
 
 using testing::AllOf;
+using testing::Contains;
 using testing::HasSubstr;
 using testing::IsSupersetOf;
 using testing::Not;
@@ -114,16 +115,14 @@ TEST_F(LeanStart, ATokenRequestLoadsLibcurlAndAKeyringQuestionLibsecret) {
   const TRunResult oauth = Send("Cloud");
   EXPECT_EQ(oauth.exitCode, 1);
   EXPECT_THAT(Log(), HasSubstr("Der Anmeldeserver 127.0.0.1:1 ist nicht erreichbar"));
-  EXPECT_THAT(Loaded(oauth.err),
-              AllOf(IsSupersetOf({"libvelquint-https.so", "libcurl.so.4"}),
-                    Not(testing::Contains("libvelquint-keyring.so")), Not(testing::Contains("libsecret-1.so.0"))));
+  EXPECT_THAT(Loaded(oauth.err), AllOf(IsSupersetOf({"libvelquint-https.so", "libcurl.so.4"}),
+                                       Not(Contains("libvelquint-keyring.so")), Not(Contains("libsecret-1.so.0"))));
 
   const TRunResult keyring = Send("Kasse", "unix:path=" + dir.File("no-bus"));
   EXPECT_EQ(keyring.exitCode, 1);
   EXPECT_THAT(keyring.err, HasSubstr("Schlüsselbund nicht erreichbar (der Sitzungsbus antwortet nicht)"));
-  EXPECT_THAT(Loaded(keyring.err),
-              AllOf(IsSupersetOf({"libvelquint-keyring.so", "libsecret-1.so.0"}),
-                    Not(testing::Contains("libvelquint-https.so")), Not(testing::Contains("libcurl.so.4"))));
+  EXPECT_THAT(Loaded(keyring.err), AllOf(IsSupersetOf({"libvelquint-keyring.so", "libsecret-1.so.0"}),
+                                         Not(Contains("libvelquint-https.so")), Not(Contains("libcurl.so.4"))));
 }
 
 // The program alone in a folder, as if its modules (or the libraries they link) were missing.

@@ -8,7 +8,6 @@
 #include "platform/posix/OptionalLibrary.h"
 #include "tests/support/RunVelquint.h"
 
-using testing::AllOf;
 using testing::HasSubstr;
 
 namespace {
