@@ -21,7 +21,7 @@ class TStreamOutput final : public TVqMessageOutput {
   void WriteDataLines(const std::vector<std::string>& lines) override {
     for (const std::string& line : lines) WriteLine(!line.empty() && line.front() == '.' ? "." + line : line);
   }
-  void WriteInPortions(int32_t, const std::function<void(TVqStream&)>& write) override { write(stream_); }
+  void WriteBytes(std::string_view bytes) override { stream_.Write(bytes); }
   void StartWork() override {}
   void FinishWork() override {}
   void Status(const std::string&) override {}

@@ -5,6 +5,7 @@
 #include "coders/VqHeaderCoder.h"
 #include "coders/VqMessageCoder.h"
 #include "message/HeaderSafety.h"
+#include "message/OverlappedWriting.h"
 #include "platform/AsciiText.h"
 #include "platform/FileUtils.h"
 #include "platform/ScopeGuard.h"
@@ -218,7 +219,10 @@ void TVqMessageWriter::WriteAttachmentPart(const TVqMessage& message, TVqAttachm
     TScopeGuard closeContent([&part] { part.CloseContent(); });
     TVqMessageEncoderMIME encoder;
     encoder.SetFilename(part.FileName);
-    output_.WriteInPortions(kAttachmentBatchBytes, [&](TVqStream& output) { encoder.Encode(content, output); });
+    // Reading and encoding the next portion overlaps with writing the last one.
+    WriteOverlapped(
+        kPortionBytes, [&](TVqStream& encoded) { encoder.Encode(content, encoded); },
+        [this](std::string_view bytes) { output_.WriteBytes(bytes); });
   }
   output_.WriteLine("");
 }

@@ -195,13 +195,23 @@ std::string TVqIOHandler::ReadBytes(int32_t count) {
 
 void TVqIOHandler::Write(std::string_view bytes) {
   if (!batching_) return SendNow(bytes);
-  writeBuffer_.append(bytes);
-  if (writeThreshold_ <= 0) return;
+  if (writeThreshold_ <= 0) {
+    writeBuffer_.append(bytes);
+    return;
+  }
+  // The collected bytes stay below one portion. Whole portions of large writes leave
+  // straight from the caller's bytes: no copy through the buffer.
   const size_t portion = static_cast<size_t>(writeThreshold_);
-  size_t sent = 0;
-  TScopeGuard dropSent([this, &sent] { writeBuffer_.erase(0, sent); });
-  for (; writeBuffer_.size() - sent >= portion; sent += portion)
-    SendNow(std::string_view(writeBuffer_).substr(sent, portion));
+  if (!writeBuffer_.empty()) {
+    const std::string_view head = bytes.substr(0, portion - writeBuffer_.size());
+    writeBuffer_.append(head);
+    bytes.remove_prefix(head.size());
+    if (writeBuffer_.size() < portion) return;
+    SendNow(writeBuffer_);
+    writeBuffer_.clear();
+  }
+  for (; bytes.size() >= portion; bytes.remove_prefix(portion)) SendNow(bytes.substr(0, portion));
+  writeBuffer_.assign(bytes);
 }
 
 void TVqIOHandler::WriteLine(std::string_view text) {
