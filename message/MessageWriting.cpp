@@ -14,7 +14,10 @@ class TStreamOutput final : public TVqMessageOutput {
  public:
   explicit TStreamOutput(TVqStream& stream) : stream_(stream) {}
 
-  void WriteLine(std::string_view text) override { stream_.Write(Utf8To7Bit(text) + "\r\n"); }
+  void WriteLine(std::string_view text) override {
+    stream_.Write(Utf8To7Bit(text));
+    stream_.Write("\r\n");
+  }
   void WriteLines(const std::vector<std::string>& lines) override {
     for (const std::string& line : lines) WriteLine(line);
   }

@@ -200,10 +200,14 @@ void TVqMessageWriter::WriteTextPart(const TVqMessage& message, TVqText& part) {
     return;
   }
   TVqMemoryStream source(std::move(bytes));
-  std::vector<std::string> lines = SameTextAscii(transfer, "base64")
-                                       ? TVqMessageEncoderMIME().EncodeLines(source)
-                                       : TVqMessageEncoderQuotedPrintable().EncodeLines(source);
-  output_.WriteDataLines(lines);
+  TVqMemoryStream encodedBody;
+  if (SameTextAscii(transfer, "base64")) {
+    TVqMessageEncoderMIME().Encode(source, encodedBody);
+  } else {
+    TVqMessageEncoderQuotedPrintable().Encode(source, encodedBody);
+  }
+  // Both encoders end every line with CR LF and start none with ".": nothing to escape.
+  output_.WriteBytes(encodedBody.Bytes());
 }
 
 void TVqMessageWriter::WriteAttachmentPart(const TVqMessage& message, TVqAttachment& part) {

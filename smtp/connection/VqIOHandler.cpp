@@ -91,7 +91,11 @@ int TVqIOHandler::FillReceiveBuffer(bool raiseExceptionIfDisconnected, int timeo
     if (raiseExceptionOnTimeout) throw EVqReadTimeout("Read timed out.");
     return -1;
   };
-  std::string chunk(static_cast<size_t>(std::max(RecvBufferSize, 1)), '\0');
+  const size_t chunkSize = static_cast<size_t>(std::max(RecvBufferSize, 1));
+  if (receiveChunkSize_ != chunkSize) {  // made once, not for every reply
+    receiveChunk_ = std::make_unique_for_overwrite<char[]>(chunkSize);
+    receiveChunkSize_ = chunkSize;
+  }
   for (;;) {
     // Within a deadline the wait is cut to what is left of it.
     int wait = timeout;
@@ -108,8 +112,8 @@ int TVqIOHandler::FillReceiveBuffer(bool raiseExceptionIfDisconnected, int timeo
       if (cut) RaiseTooSlow("seine Antwort");
       return timedOut();
     }
-    int count = RawReceive(chunk.data(), static_cast<int>(chunk.size()));
-    if (count > 0) receiveBuffer_.Append(std::string_view(chunk.data(), static_cast<size_t>(count)));
+    int count = RawReceive(receiveChunk_.get(), static_cast<int>(chunkSize));
+    if (count > 0) receiveBuffer_.Append(std::string_view(receiveChunk_.get(), static_cast<size_t>(count)));
     if (raiseExceptionIfDisconnected) {
       if (!opened_) throw EVqNotConnected("Not Connected");
       if (!SocketAllocated()) throw EVqClosedSocket("Disconnected.");
@@ -216,6 +220,11 @@ void TVqIOHandler::Write(std::string_view bytes) {
 
 void TVqIOHandler::WriteLine(std::string_view text) {
   std::string bytes = VqTextToBytes(text);
+  if (batching_) {  // collected anyway: the line and its end need not be joined first
+    Write(bytes);
+    Write("\r\n");
+    return;
+  }
   bytes += "\r\n";
   Write(bytes);
 }
