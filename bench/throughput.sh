@@ -142,16 +142,21 @@ if [ "${VQ_PERF:-0}" = 1 ]; then
 else
   timed velquint "${velquint_many[@]}"
 fi
-stop_sink "$mails"
+[ -z "${VQ_BENCH_BEFORE:-}" ] || timed before "$VQ_BENCH_BEFORE" "${velquint_many[@]:1}"
+stop_sink $((mails * ${#order[@]}))
 
-w=$(median "${wall[velquint]}") c=$(median "${cpu[velquint]}") s=$(median "${sink_cpu[velquint]}")
 printf '\n2. Plain loopback, one 5 KB mail per recipient, one kept connection with pipelining, %s mails\n' "$mails"
-awk -v n="$mails" -v w="$w" -v c="$c" -v s="$s" 'BEGIN {
-  printf "  wall %.2f s = %.0f mails/s; CPU: Velquint %.2f s (%.0f us/mail), sink %.2f s (%.0f us/mail)\n",
-    w, n / w, c, c * 1e6 / n, s, s * 1e6 / n
-  printf "  ceilings: Velquint alone %.0f mails/s, the sink alone %.0f mails/s, both on 2 free cores %.0f mails/s\n",
-    n / c, n / s, n / ((c > s ? c : s) > (c + s) / 2 ? (c > s ? c : s) : (c + s) / 2)
-}'
+for name in "${order[@]}"; do
+  awk -v name="$name" -v n="$mails" -v w="$(median "${wall[$name]}")" -v c="$(median "${cpu[$name]}")" \
+    -v s="$(median "${sink_cpu[$name]}")" 'BEGIN {
+    printf "  %-8s wall %.2f s = %.0f mails/s; CPU: Velquint %.2f s (%.0f us/mail), sink %.2f s (%.0f us/mail)\n",
+      name, w, n / w, c, c * 1e6 / n, s, s * 1e6 / n
+    both = (c > s ? c : s) > (c + s) / 2 ? (c > s ? c : s) : (c + s) / 2
+    printf "  %-8s ceilings from CPU: Velquint alone %.0f mails/s, the sink alone %.0f mails/s, both on 2 free cores %.0f mails/s\n",
+      "", n / c, n / s, n / both
+  }'
+done
+w=$(median "${wall[velquint]}")
 rate=$(awk -v n="$mails" -v w="$w" 'BEGIN { printf "%.0f", n / w }')
 printf '  %s mails/s (goal >= 10000: %s)\n' "$rate" "$(verdict "$rate" '>=' 10000)"
 if [ "${VQ_PERF:-0}" = 1 ]; then
