@@ -49,3 +49,23 @@ bench_keep_message() {
   mv "$kept" "$target"
   rm -f "$log"
 }
+
+# bench_build_message TARGET BODY ATTACHMENT: the mail Velquint composes for BODY with
+# ATTACHMENT, in its layout (text part, then the attachment as base64 lines of 76
+# characters, CR LF line ends), built with standard tools: the message curl uploads.
+bench_build_message() {
+  local boundary=Bench=_0123456789abcdefghijklmnopqrstu
+  {
+    printf 'From: "Velquint Bench" <%s>\nSubject: Benchmark\nTo: %s\n' "$from" "$to"
+    printf 'Content-Type: multipart/mixed; boundary="%s"\nMIME-Version: 1.0\n' "$boundary"
+    printf 'Date: %s\nMessage-Id: <bench@localhost>\n\n' "$(LC_ALL=C date -R)"
+    printf 'This is a multi-part message in MIME format\n\n--%s\n' "$boundary"
+    printf 'Content-Type: text/plain; charset="utf-8"\nContent-Transfer-Encoding: quoted-printable\n'
+    printf 'Content-Disposition: inline\n\n'
+    sed 's/ü/=C3=BC/g; s/ä/=C3=A4/g; s/ö/=C3=B6/g; s/ß/=C3=9F/g' "$2"
+    printf '\n--%s\nContent-Type: application/octet-stream;\n\tname="%s"\n' "$boundary" "$(basename "$3")"
+    printf 'Content-Transfer-Encoding: base64\nContent-Disposition: attachment;\n\tfilename="%s"\n\n' "$(basename "$3")"
+    base64 -w 76 "$3"
+    printf '\n--%s--\n\n' "$boundary"
+  } | sed 's/$/\r/' >"$1"
+}

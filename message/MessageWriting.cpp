@@ -14,14 +14,17 @@ class TStreamOutput final : public TVqMessageOutput {
  public:
   explicit TStreamOutput(TVqStream& stream) : stream_(stream) {}
 
-  void WriteLine(std::string_view text) override { stream_.Write(Utf8To7Bit(text) + "\r\n"); }
+  void WriteLine(std::string_view text) override {
+    stream_.Write(Utf8To7Bit(text));
+    stream_.Write("\r\n");
+  }
   void WriteLines(const std::vector<std::string>& lines) override {
     for (const std::string& line : lines) WriteLine(line);
   }
   void WriteDataLines(const std::vector<std::string>& lines) override {
     for (const std::string& line : lines) WriteLine(!line.empty() && line.front() == '.' ? "." + line : line);
   }
-  void WriteInPortions(int32_t, const std::function<void(TVqStream&)>& write) override { write(stream_); }
+  void WriteBytes(std::string_view bytes) override { stream_.Write(bytes); }
   void StartWork() override {}
   void FinishWork() override {}
   void Status(const std::string&) override {}

@@ -5,6 +5,7 @@
 #include "coders/VqHeaderCoder.h"
 #include "coders/VqMessageCoder.h"
 #include "message/HeaderSafety.h"
+#include "message/OverlappedWriting.h"
 #include "platform/AsciiText.h"
 #include "platform/FileUtils.h"
 #include "platform/ScopeGuard.h"
@@ -199,10 +200,14 @@ void TVqMessageWriter::WriteTextPart(const TVqMessage& message, TVqText& part) {
     return;
   }
   TVqMemoryStream source(std::move(bytes));
-  std::vector<std::string> lines = SameTextAscii(transfer, "base64")
-                                       ? TVqMessageEncoderMIME().EncodeLines(source)
-                                       : TVqMessageEncoderQuotedPrintable().EncodeLines(source);
-  output_.WriteDataLines(lines);
+  TVqMemoryStream encodedBody;
+  if (SameTextAscii(transfer, "base64")) {
+    TVqMessageEncoderMIME().Encode(source, encodedBody);
+  } else {
+    TVqMessageEncoderQuotedPrintable().Encode(source, encodedBody);
+  }
+  // Both encoders end every line with CR LF and start none with ".": nothing to escape.
+  output_.WriteBytes(encodedBody.Bytes());
 }
 
 void TVqMessageWriter::WriteAttachmentPart(const TVqMessage& message, TVqAttachment& part) {
@@ -218,7 +223,10 @@ void TVqMessageWriter::WriteAttachmentPart(const TVqMessage& message, TVqAttachm
     TScopeGuard closeContent([&part] { part.CloseContent(); });
     TVqMessageEncoderMIME encoder;
     encoder.SetFilename(part.FileName);
-    output_.WriteInPortions(kAttachmentBatchBytes, [&](TVqStream& output) { encoder.Encode(content, output); });
+    // Reading and encoding the next portion overlaps with writing the last one.
+    WriteOverlapped(
+        kPortionBytes, [&](TVqStream& encoded) { encoder.Encode(content, encoded); },
+        [this](std::string_view bytes) { output_.WriteBytes(bytes); });
   }
   output_.WriteLine("");
 }
