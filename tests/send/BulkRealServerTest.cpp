@@ -172,8 +172,12 @@ TEST(BulkRateLimit, EveryMailAfterTheFirstWaitsForItsSlot) {
   settings.mailsPerMinute = 30;
   StillClock clock;
   TFailedRecipientsReport report;
-  const std::vector<std::string> recipients = {"a@example.org", "b@example.org", "c@example.org", "d@example.org"};
-  EXPECT_TRUE(RunBulkSend(smtp, message, recipients, run, steps, clock, report).allSent);
+  TMailRequest request;
+  request.mailTo = "a@example.org;b@example.org;c@example.org;d@example.org";
+  TRecipientSource recipients(request);
+  TRateLimiter limiter(settings.mailsPerMinute);
+  TBulkShared shared{recipients, limiter, report};
+  EXPECT_TRUE(RunBulkSend(smtp, message, shared, run, steps, clock).allSent);
 
   EXPECT_THAT(failures, IsEmpty());
   EXPECT_THAT(clock.waits, ElementsAre(std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(2)));
