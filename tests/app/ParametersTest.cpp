@@ -130,13 +130,14 @@ TEST_F(ParametersTest, KeysFromTheCommandLineAndFromAParameterFile) {
          EXPECT_TRUE(run.request.mailTo.empty());
          EXPECT_EQ(run.request.mailToFile, "to.txt");
        }},
-      {"the window shows the To list of a per-recipient request", {kTo}, {"/T:to.txt", "/ONEMAILPERRECEIPT", "/LOG"},
+      {"the window shows the To list of a per-recipient request", {kTo}, {"/T:to.txt", "/ONEMAILPERRECEIPT"},
        true, {},
        [this] {
          EXPECT_FALSE(run.flags.batchMode);
          EXPECT_EQ(run.request.mailTo, "a@example.org;b@example.org;c@example.org");
          EXPECT_TRUE(run.request.mailToFile.empty());
-       }},
+       },
+       true},
       {"connections at once out of range", {}, {"/PARALLEL:0"}, false,
        {"Der Parameter /PARALLEL: erwartet eine ganze Zahl von 1 bis 100, nicht \"0\"."}},
       {"connections at once", {}, {"/PARALLEL:3"}, false, {},
