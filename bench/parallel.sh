@@ -41,7 +41,6 @@ user=demo password=demo-passwort
 addresses() { awk -v n="$1" 'BEGIN { for (i = 1; i <= n; ++i) printf "r%07d@velquint.test\n", i }'; }
 bench_body "$work/body.txt"
 addresses "$recipients" >"$work/to.txt"
-printf 'r0000000@velquint.test\n' >"$work/to1.txt"
 
 export XDG_CONFIG_HOME=$work/config SSL_CERT_FILE=$ca TMPDIR=$work/tmp HOME=$work/home
 unset DISPLAY WAYLAND_DISPLAY
@@ -78,11 +77,18 @@ start_server sink
 start proxy /usr/bin/python3 bench/latency_proxy.py --target "$started" --delay-ms "$delay_ms"
 port=$started
 bench_account "$port"
-bench_keep_message "$work/mail.eml" "$velquint" /A:Bench "/S:Benchmark" "/M:$work/body.txt" "/T:$work/to1.txt" /SILENT
+# curl's message: the same 5 KB body, built here (the composed copy of a logged run is no
+# longer kept on disk).
+{
+  printf 'From: Velquint Bench <%s>\r\nTo: r0000001@velquint.test\r\nSubject: Benchmark\r\n' "$from"
+  printf 'Date: %s\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n' "$(date -R)"
+  printf 'Content-Transfer-Encoding: 8bit\r\n\r\n'
+  sed 's/$/\r/' "$work/body.txt"
+} >"$work/mail.eml"
 for sender in curl_loop velquint_one velquint_three; do timed "$sender" "$sender"; done
 stop_last  # the proxy
 stop_server sink
-[ "$got" -eq $((3 * recipients + 1)) ] || { echo "the sink got $got mails, $((3 * recipients + 1)) were sent" >&2; exit 1; }
+[ "$got" -eq $((3 * recipients)) ] || { echo "the sink got $got mails, $((3 * recipients)) were sent" >&2; exit 1; }
 
 printf '\n%s mails over a %s ms round trip (%s ms each way)\n' "$recipients" "$((2 * delay_ms))" "$delay_ms"
 printf '  %-44s %8s %9s %8s\n' sender "wall s" "mails/s" "x curl"
