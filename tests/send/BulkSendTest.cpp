@@ -486,11 +486,12 @@ TEST_F(BulkSend, EveryRecipientOfALongListGetsExactlyOneMail) {
     list +=
         i % 10 == 0 ? expected[i] + "; " + expected[i + 1] + "\r\n\r\n" : expected[i] + "\n" + expected[i + 1] + "\n";
   }
-  for (const char* parallel : {"/PARALLEL:1", "/PARALLEL:3"}) {
+  // One connection, then three from the INI file.
+  for (const char* parallel : {"", "MailsInParallel=3\n"}) {
     SCOPED_TRACE(parallel);
     std::filesystem::remove(dir.File("velquint/Logfile.log"));
     ScriptedServer server(Pipelining().DiscardData(), std::chrono::seconds(10), true);
-    TRunResult run = Send(server, "MailsPerConnection=0\nPipelining=1\n", {parallel}, list);
+    TRunResult run = Send(server, std::string("MailsPerConnection=0\nPipelining=1\n") + parallel, {}, list);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Sorted(RcptAddresses(server)), Sorted(expected));
     EXPECT_EQ(server.DiscardedMessages(), expected.size());
