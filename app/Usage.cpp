@@ -32,7 +32,7 @@ std::string UsageText() {
          "  velquint                      Hauptfenster (braucht eine Anzeige und das Paket velquint-gui)\n" +  //
          "  " + SendCall() + "\n" +                                                                            //
          indent + Forms({CC, BCC, Attachments, ContentType}, true) + "\n" +                                    //
-         indent + Forms({OneMailPerRecipient, Log, Silent}, true) + "\n" +                                     //
+         indent + Forms({OneMailPerRecipient, Parallel, Log, Silent}, true) + "\n" +                           //
          "  velquint " + Forms({ParameterFile}) + " " + Forms({Log, Silent}, true) + "\n" +                    //
          "  velquint " + Forms({Account, OAuthLogin}) + "\n" +                                                 //
          "\n"

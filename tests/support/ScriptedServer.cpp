@@ -45,8 +45,8 @@ class ScriptedServer::Recorder : public SessionRecorder {
   std::size_t session_;
 };
 
-ScriptedServer::ScriptedServer(ServerScript script, std::chrono::milliseconds timeout)
-    : script_(std::move(script)), timeout_(timeout) {
+ScriptedServer::ScriptedServer(ServerScript script, std::chrono::milliseconds timeout, bool concurrent)
+    : script_(std::move(script)), timeout_(timeout), concurrent_(concurrent) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -79,32 +79,42 @@ void ScriptedServer::Serve() {
   sigaddset(&pipeSignal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
 
+  // The sessions served at once; the stop pipe ends them too.
+  std::vector<std::jthread> sessions;
   for (;;) {
     pollfd fds[2] = {{listener_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
     if (fds[1].revents) return;
     const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
-    std::size_t session;
-    {
-      std::lock_guard lock(mutex_);
-      session = transcripts_.size();
-      transcripts_.emplace_back();
+    if (concurrent_) {
+      sessions.emplace_back([this, client] { ServeSession(client); });
+    } else {
+      ServeSession(client);
     }
-    {
-      ServerConnection connection(client, stopPipe_[0], timeout_);
-      Recorder recorder(*this, session);
-      try {
-        ScriptedSession(connection, recorder).Run(script_);
-      } catch (const std::exception& error) {
-        recorder.Problem(error.what());  // e.g. no test certificates
-      }
-    }
-    std::lock_guard lock(mutex_);
-    ++finished_;
-    activity_ = "waiting for a connection";
-    changed_.notify_all();
   }
+}
+
+void ScriptedServer::ServeSession(int client) {
+  std::size_t session;
+  {
+    std::lock_guard lock(mutex_);
+    session = transcripts_.size();
+    transcripts_.emplace_back();
+  }
+  {
+    ServerConnection connection(client, stopPipe_[0], timeout_);
+    Recorder recorder(*this, session);
+    try {
+      ScriptedSession(connection, recorder).Run(script_);
+    } catch (const std::exception& error) {
+      recorder.Problem(error.what());  // e.g. no test certificates
+    }
+  }
+  std::lock_guard lock(mutex_);
+  ++finished_;
+  activity_ = "waiting for a connection";
+  changed_.notify_all();
 }
 
 bool ScriptedServer::WaitForSessions(std::size_t count, std::chrono::milliseconds timeout) const {
