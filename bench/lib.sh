@@ -37,17 +37,22 @@ bench_body() {
     printf "%s", substr(text, 1, 5120) }' >"$1"
 }
 
-# bench_keep_message TARGET COMMAND...: runs a Velquint batch run with /LOG and moves the
-# message it kept, Velquint's own composition, to TARGET as the other senders' message.
+# bench_keep_message TARGET COMMAND...: runs a Velquint batch run against the test SMTP
+# server and keeps the mail it received, Velquint's own composition, as TARGET: the other
+# senders' message. The account's INI is restored afterwards.
 bench_keep_message() {
-  local target=$1 log=$work/config/velquint/Logfile.log kept
+  local target=$1 keep=$work/keep ini=$work/config/velquint/Velquint.ini
   shift
-  rm -f "$log"
-  "$@" /LOG
-  kept=$(sed -n 's/.*EmailMessage als temp. Datei gespeichert in:"\(.*\)"$/\1/p' "$log" | tail -n 1)
-  [ -n "$kept" ] && [ -s "$kept" ] || { echo "no kept message in $log" >&2; exit 1; }
-  mv "$kept" "$target"
-  rm -f "$log"
+  mkdir -p "$keep"
+  ln -sfn "$work/pki" "$keep/pki"
+  cp "$ini" "$keep/Velquint.ini"
+  bench_account "$(bash scripts/test-peers.sh start-smtp "$keep" --user "$user" --password "$password")"
+  "$@"
+  bash scripts/test-peers.sh stop "$keep"
+  mv "$keep/Velquint.ini" "$ini"
+  [ -s "$keep/mail/message-000001.eml" ] || { echo "the test SMTP server got no mail" >&2; exit 1; }
+  mv "$keep/mail/message-000001.eml" "$target"
+  rm -rf "$keep"
 }
 
 # bench_build_message TARGET BODY ATTACHMENT: the mail Velquint composes for BODY with

@@ -104,7 +104,6 @@ for server in $servers; do
   for sender in "${senders[@]}"; do timed "$server $sender" "$sender"; done
   stop_last  # the proxy
   stop_server "$server"
-  # (the first server also got the message kept for the others)
   expected=$(( ${#senders[@]} * recipients ))
   [ "$got" -ge "$expected" ] || { echo "$server got $got mails, $expected were sent" >&2; exit 1; }
 done

@@ -126,6 +126,12 @@ const std::vector<std::string> kDotsAndLineEnds = {
     std::string(1000, 'x'),
 };
 
+// A line that, sent as it stands, would end the data and hand the server commands of its
+// own: its line breaks must leave as CR LF with the dot doubled, whichever kind they are.
+const std::string kSmuggled =
+    "a\r\n.\r\nMAIL FROM:<evil@example.org>\r\nRCPT TO:<victim@example.org>\r\nDATA\r\nSmuggled\r\n";
+const std::vector<std::string> kEmbeddedEnds = {kSmuggled, "bare LF\n.\nQUIT", "bare CR\r.\rQUIT", "\r\n.", "last"};
+
 std::vector<WireCase> Cases() {
   return {
       {"plain-text",
@@ -191,6 +197,38 @@ std::vector<WireCase> Cases() {
              {{"eins.bin", AwkwardBytes(100000, 1)}, {"zwei.txt", ".zwei\r\n"}, {"drei.bin", AwkwardBytes(131072, 3)}});
          TVqText& html = m.Parts.Add<TVqText>(std::vector<std::string>{"<p>.</p>", "."});
          html.SetContentType("text/html");
+       }},
+      {"plain-embedded-end",
+       [](TVqMessage& m) {
+         Header(m);
+         m.SetEncoding(mePlainText);
+         m.Body = kEmbeddedEnds;
+       }},
+      {"no-encode-embedded-end",
+       [](TVqMessage& m) {
+         Header(m);
+         m.NoEncode = true;
+         m.AddHeaderLine("Subject: " + kSmuggled);
+         m.Body = kEmbeddedEnds;
+       }},
+      {"mime-embedded-end",
+       [](TVqMessage& m) {
+         Header(m);
+         m.Body = kEmbeddedEnds;
+         TVqText& text = m.Parts.Add<TVqText>(kEmbeddedEnds);
+         text.SetContentType("text/plain");
+         text.SetContentTransfer("8bit");
+         m.Parts.Add<TVqAttachmentFile>(AttachmentFile("end.txt", kSmuggled));
+       }},
+      {"header-embedded-end",
+       [](TVqMessage& m) {
+         Header(m);
+         m.Subject = kSmuggled;
+         m.From().Name = kSmuggled;
+         m.Recipients[0].Name = kSmuggled;
+         m.CCList.Add().Name = kSmuggled;
+         m.CCList[0].Address = "cc@example.org";
+         m.Body = {"ok"};
        }},
   };
 }
@@ -282,6 +320,37 @@ TEST_F(WireBytesTest, EveryPathWritesTheRecordedBytes) {
     EXPECT_EQ(Kept(delivered), recorded) << "single mail";
     EXPECT_EQ(Kept(MaskBoundaries(SentOnKeptConnection(wireCase))), recorded) << "kept connection";
     EXPECT_EQ(Kept(MaskBoundaries(FileCopy(wireCase))), Kept(delivered + ".\r\n")) << "file copy";
+  }
+}
+
+// Text with line breaks and dots of its own, in the body or in header values, reaches the
+// server as one mail: no line of it ends the data early, no command follows from it.
+TEST_F(WireBytesTest, EmbeddedEndsOfDataStayInsideTheMail) {
+  for (const WireCase& wireCase : Cases()) {
+    if (wireCase.name.find("embedded-end") == std::string::npos) continue;
+    SCOPED_TRACE(wireCase.name);
+    SmtpSession session;
+    session.Start(ServerScript::Happy());
+    TVqMessage message;
+    wireCase.fill(message);
+    session.smtp.ConnectAndGreet();
+    session.smtp.Deliver(message);
+    session.smtp.QuitAndClose();
+    ASSERT_TRUE(session.server->WaitForSessions(1));
+    EXPECT_THAT(session.server->Problems(), ::testing::IsEmpty());
+    ASSERT_EQ(session.server->Messages().size(), 1u);
+    const std::vector<std::string> transcript = session.server->Transcript();
+    auto count = [&transcript](std::string_view start) {
+      return std::count_if(transcript.begin(), transcript.end(),
+                           [start](const std::string& line) { return line.starts_with(start); });
+    };
+    EXPECT_EQ(count("MAIL FROM"), 1);
+    EXPECT_EQ(count("RCPT TO:<victim"), 0);
+    EXPECT_EQ(count("QUIT"), 1);
+    const std::string body = session.server->Messages()[0];
+    EXPECT_THAT(body, ::testing::Not(::testing::HasSubstr("\r\n.\r\n")));
+    for (size_t at = body.find_first_of("\r\n"); at != std::string::npos; at = body.find_first_of("\r\n", at + 2))
+      ASSERT_EQ(body.compare(at, 2, "\r\n"), 0) << "a bare line break at " << at;
   }
 }
 
