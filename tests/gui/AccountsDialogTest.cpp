@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "accounts/Account.h"
-#include "gui/unitAccounts.h"
+#include "windows/qt/unitAccounts.h"
 #include "tests/gui/WindowFixture.h"
 
 namespace {

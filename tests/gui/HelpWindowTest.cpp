@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "gui/unitHelp.h"
+#include "windows/qt/unitHelp.h"
 #include "run/RunState.h"
 #include "tests/gui/WindowFixture.h"
 

@@ -10,8 +10,8 @@
 
 #include "accounts/AccountStore.h"
 #include "app/StartUp.h"
-#include "gui/unitAccounts.h"
-#include "gui/unitMain.h"
+#include "windows/qt/unitAccounts.h"
+#include "windows/qt/unitMain.h"
 #include "run/RunState.h"
 #include "tests/gui/WindowFixture.h"
 

@@ -2,8 +2,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "gui/unitMain.h"
-#include "gui/unitProcess.h"
+#include "windows/qt/unitMain.h"
+#include "windows/qt/unitProcess.h"
 #include "tests/gui/WindowFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/unitHelp.h"
+#include "windows/qt/unitHelp.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "app/ParameterKeys.h"
-#include "gui/QtText.h"
-#include "gui/SlotGuard.h"
-#include "gui/WindowLook.h"
+#include "windows/qt/QtText.h"
+#include "windows/qt/SlotGuard.h"
+#include "windows/qt/WindowLook.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "gui/QtFrontEnd.h"
+#include "windows/qt/QtFrontEnd.h"
 
 #include <QApplication>
 
-#include "gui/MessageBoxes.h"
-#include "gui/QtText.h"
-#include "gui/WindowLook.h"
-#include "gui/unitAccounts.h"
-#include "gui/unitHelp.h"
-#include "gui/unitMain.h"
-#include "gui/unitProcess.h"
+#include "windows/qt/MessageBoxes.h"
+#include "windows/qt/QtText.h"
+#include "windows/qt/WindowLook.h"
+#include "windows/qt/unitAccounts.h"
+#include "windows/qt/unitHelp.h"
+#include "windows/qt/unitMain.h"
+#include "windows/qt/unitProcess.h"
 
 TQtFrontEnd::TQtFrontEnd(TRunContext& run) : run_(run) {}
 

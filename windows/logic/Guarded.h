@@ -1,7 +1,7 @@
 #pragma once
-// Every slot of the windows runs through Guarded: an exception must never unwind through
-// Qt's event dispatch. What escapes a slot is reported by ReportUnexpectedError.
-#include <QObject>
+// Every event a view forwards to the window logic runs through Guarded: an exception must
+// never unwind through a toolkit's event dispatch. What escapes is reported by
+// ReportUnexpectedError.
 #include <exception>
 #include <string>
 
@@ -18,10 +18,4 @@ void Guarded(Body&& body) {
   } catch (...) {
     ReportUnexpectedError("Unbekannter Fehler.");
   }
-}
-
-// Connects a signal to a body without arguments that runs guarded.
-template <class Sender, class Signal, class Body>
-void ConnectGuarded(Sender* sender, Signal signal, QObject* context, Body body) {
-  QObject::connect(sender, signal, context, [body = std::move(body)] { Guarded(body); });
 }

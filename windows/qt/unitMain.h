@@ -1,11 +1,13 @@
 #pragma once
-// The main window of the interactive mode. Its controls show the run's request and write
-// every edit straight back into it; the core pushes changes with ShowRequest.
+// The Qt view of the main window (windows/logic/MainWindow): builds the controls and
+// forwards their events to the logic.
 #include <QWidget>
 #include <string>
 #include <vector>
 
 #include "send/RunContext.h"
+#include "windows/logic/MainWindow.h"
+#include "windows/qt/QtView.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,7 +20,7 @@ class QPushButton;
 class TfrmAccounts;
 class TfrmHelp;
 
-class TfrmMain : public QWidget {
+class TfrmMain : public QWidget, public TQtView<TMainControl, TMainWindowView> {
  public:
   // The run must outlive the window.
   explicit TfrmMain(TRunContext& run, QWidget* parent = nullptr);
@@ -26,12 +28,20 @@ class TfrmMain : public QWidget {
   // The windows created after this one, opened by its buttons.
   void SetDialogs(TfrmAccounts* accounts, TfrmHelp* help);
   // The request and the log flag into the controls.
-  void ShowRequest();
+  void ShowRequest() { logic_.ShowRequest(); }
   // The run's account names into comboAccount; no account is selected afterwards.
-  void ShowAccounts();
+  void ShowAccounts() { logic_.ShowAccounts(); }
   // The four checks before a send; the first that fails shows its message.
-  bool CheckRequest();
-  bool SendRunning() const { return sending_; }
+  bool CheckRequest() { return logic_.CheckRequest(); }
+  bool SendRunning() const { return logic_.SendRunning(); }
+
+  std::vector<std::string> ChooseFiles() override;
+  bool RunAccountsDialog() override;
+  void RunHelpWindow() override;
+  void SetWindowEnabled(bool enabled) override { setEnabled(enabled); }
+  void ShowWindow() override { show(); }
+  void Close() override { close(); }
+  void Quit() override;
 
   QLineEdit* edMailTo;
   QLineEdit* edMailCC;
@@ -63,26 +73,9 @@ class TfrmMain : public QWidget {
   QGroupBox* BuildAttachments();
   QGroupBox* BuildActions();
   void SetTabOrder();
-  void ConnectEditing();
+  void NameControls();
 
-  void cmdSendClick();
-  void cmdLoadBodyClick();
-  void cmdLoadAttachmentClick();
-  void cmdRemoveAttachmentClick();
-  void cmdSetupClick();
-  void cmdHelpClick();
-  void cmdCloseClick();
-  void chkLogClick();
-
-  // Runs the file dialog; the chosen files, or none when it was cancelled.
-  std::vector<std::string> ChooseFiles();
-  void AddAttachment(const std::string& path);
-  void StoreAttachments();
-  void StoreAccountChoice();
-
-  TRunContext& run_;
+  TMainWindow logic_;
   TfrmAccounts* frmAccounts_ = nullptr;
   TfrmHelp* frmHelp_ = nullptr;
-  bool showing_ = false;  // controls are being filled from the record
-  bool sending_ = false;
 };

@@ -1,4 +1,4 @@
-#include "gui/WindowLook.h"
+#include "windows/qt/WindowLook.h"
 
 #include <QGuiApplication>
 #include <QScreen>

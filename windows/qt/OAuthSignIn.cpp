@@ -1,4 +1,4 @@
-#include "gui/OAuthSignIn.h"
+#include "windows/qt/OAuthSignIn.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -13,8 +13,8 @@
 #include "accounts/OAuthBrowserLogin.h"
 #include "accounts/OAuthSession.h"
 #include "accounts/SecretStore.h"
-#include "gui/QtText.h"
-#include "gui/SlotGuard.h"
+#include "windows/qt/QtText.h"
+#include "windows/qt/SlotGuard.h"
 #include "platform/UserInterface.h"
 #include "run/RunState.h"
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <memory>
 
-#include "gui/QtFrontEnd.h"
+#include "windows/qt/QtFrontEnd.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gui/unitAccounts.h"
+#include "windows/qt/unitAccounts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,12 +18,12 @@
 #include "accounts/AccountStore.h"
 #include "accounts/ConnectionSecurity.h"
 #include "accounts/SecretStore.h"
-#include "gui/MessageBoxes.h"
-#include "gui/OAuthSignIn.h"
-#include "gui/QtText.h"
-#include "gui/SlotGuard.h"
-#include "gui/WidgetFactories.h"
-#include "gui/WindowLook.h"
+#include "windows/qt/MessageBoxes.h"
+#include "windows/qt/OAuthSignIn.h"
+#include "windows/qt/QtText.h"
+#include "windows/qt/SlotGuard.h"
+#include "windows/qt/WidgetFactories.h"
+#include "windows/qt/WindowLook.h"
 #include "platform/UserInterface.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/WidgetFactories.h"
+#include "windows/qt/WidgetFactories.h"
 
 #include <QComboBox>
 #include <QLineEdit>

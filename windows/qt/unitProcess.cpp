@@ -1,4 +1,4 @@
-#include "gui/unitProcess.h"
+#include "windows/qt/unitProcess.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "gui/QtText.h"
-#include "gui/SlotGuard.h"
-#include "gui/WindowLook.h"
+#include "windows/qt/QtText.h"
+#include "windows/qt/SlotGuard.h"
+#include "windows/qt/WindowLook.h"
 
 TfrmProcess::TfrmProcess(QWidget* parent) : QWidget(parent) {
   setObjectName("frmProcess");

@@ -1,9 +1,9 @@
-#include "gui/MessageBoxes.h"
+#include "windows/qt/MessageBoxes.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include "gui/QtText.h"
+#include "windows/qt/QtText.h"
 #include "platform/PrintableText.h"
 #include "platform/UserInterface.h"
 

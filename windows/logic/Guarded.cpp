@@ -1,4 +1,4 @@
-#include "gui/SlotGuard.h"
+#include "windows/logic/Guarded.h"
 
 #include <cstdio>
 #include <cstdlib>
