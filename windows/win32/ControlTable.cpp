@@ -1,5 +1,7 @@
 #include "windows/win32/ControlTable.h"
 
+#include <windows.h>
+// The headers below need <windows.h> before them.
 #include <commctrl.h>
 
 #include "windows/win32/ControlText.h"

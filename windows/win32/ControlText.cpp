@@ -1,5 +1,7 @@
 #include "windows/win32/ControlText.h"
 
+#include <windows.h>
+// The headers below need <windows.h> before them.
 #include <commctrl.h>
 
 #include "platform/win32/WideText.h"

@@ -1,7 +1,8 @@
 #include "windows/win32/FileOpenDialog.h"
 
-#include <commdlg.h>
 #include <windows.h>
+// The headers below need <windows.h> before them.
+#include <commdlg.h>
 
 #include "platform/win32/WideText.h"
 

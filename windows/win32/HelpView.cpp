@@ -3,22 +3,22 @@
 #include <algorithm>
 
 #include "platform/win32/WideText.h"
-#include "windows/win32/ControlText.h"
+#include "windows/logic/Guarded.h"
+#include "windows/win32/Dpi.h"
 #include "windows/win32/MessageLoop.h"
 
 namespace {
 
-enum : int { idOK = IDOK };
-
+constexpr int kFirstId = 300;
 constexpr int kDesignedWidth = 477;
 constexpr int kDesignedHeight = 576;
 constexpr TFontSpec kTitleFont{L"Verdana", 20, true};
 
-// The longest line in the message font at the design's DPI, plus the memo's frame, margins
-// and scroll bar.
+// Wide enough that the text's own lines do not wrap again: the longest line in the message
+// font at the design's DPI, plus the memo's frame, margins and scroll bar.
 int WidthForLines(const std::vector<std::string>& lines) {
   HDC screen = ::GetDC(nullptr);
-  const TFont font = MakeFont(TFontSpec{}, 96);
+  const TFont font = MakeFont(TFontSpec{}, kDesignDpi);
   HGDIOBJ previous = ::SelectObject(screen, font.get());
   int longest = 0;
   for (const std::string& line : lines) {
@@ -34,29 +34,34 @@ int WidthForLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TWin32HelpView::TWin32HelpView(const std::vector<std::string>& helpLines, HWND owner)
-    : TWin32Window({WS_POPUP | WS_CAPTION | WS_SYSMENU, {WidthForLines(helpLines), kDesignedHeight}, {0, 0}, owner}),
-      owner_(owner) {
-  const int width = WidthForLines(helpLines);
-  lbTitle_ = AddLabel("Velquint", {0, 4, width, 36}, akStretchTop, SS_CENTER);
-  SetControlFont(lbTitle_, kTitleFont);
-  lbVersion_ = AddLabel("", {0, 42, width, 19}, akStretchTop, SS_CENTER);
-  memoHelp_ = AddMemo(0, {8, 64, width - 16, kDesignedHeight - 64 - 42}, akAll, true, true);
-  SetMemoLines(memoHelp_, helpLines);
-  cmdOK_ = AddDefaultButton(idOK, "&OK", {(width - 75) / 2, kDesignedHeight - 34, 75, 25}, akHCenter | akBottom);
+TWin32HelpView::TWin32HelpView(const TRunContext& run, HWND owner)
+    : TWin32Window({WS_POPUP | WS_CAPTION | WS_SYSMENU, {WidthForLines(HelpLines()), kDesignedHeight}, {0, 0}, owner}),
+      TWin32Controls(static_cast<TWin32Window&>(*this), kFirstId),
+      logic_(run, *this) {
+  const int width = WidthForLines(HelpLines());
+  HWND title = Name(THelpControl::lbTitle, AddLabel("Velquint", {0, 4, width, 36}, akStretchTop, SS_CENTER));
+  SetControlFont(title, kTitleFont);
+  Name(THelpControl::lbVersion, AddLabel("", {0, 42, width, 19}, akStretchTop, SS_CENTER));
+  Name(THelpControl::memoHelp,
+       AddMemo(Id(THelpControl::memoHelp), {8, 64, width - 16, kDesignedHeight - 64 - 42}, akAll, true, true));
+  Name(THelpControl::cmdOK, AddDefaultButton(Id(THelpControl::cmdOK), "&OK",
+                                             {(width - 75) / 2, kDesignedHeight - 34, 75, 25}, akHCenter | akBottom));
   FinishLayout();
+  logic_.FormCreate();
+  clicked = [this](THelpControl control) { Guarded([&] { logic_.Clicked(control); }); };
 }
 
-void TWin32HelpView::SetVersion(const std::string& text) { SetControlText(lbVersion_, text); }
-
-void TWin32HelpView::ShowModal() {
+void TWin32HelpView::RunModal(HWND owner) {
+  Guarded([&] { logic_.FormShow(); });
   CenterOnScreen();
-  FocusControl(cmdOK_);
-  RunModal(Handle(), owner_);
+  ::RunModal(Handle(), owner);
 }
 
-void TWin32HelpView::OnCommand(int id, int, HWND) {
-  if (id == IDOK || id == IDCANCEL) Hide();
+void TWin32HelpView::Close() { Hide(); }
+
+void TWin32HelpView::OnCommand(int id, int code, HWND) {
+  // Escape closes the window, as its close box does.
+  if (!ControlCommand(id, code) && id == IDCANCEL) Hide();
 }
 
 void TWin32HelpView::OnClose() { Hide(); }

@@ -48,7 +48,7 @@ void RunModal(HWND window, HWND owner) {
   if (owner != nullptr) ::SetActiveWindow(owner);
 }
 
-TThreadWindowsDisabled::TThreadWindowsDisabled() {
+TThreadWindowsDisabled::TThreadWindowsDisabled() : active_(::GetActiveWindow()) {
   ::EnumThreadWindows(
       ::GetCurrentThreadId(),
       [](HWND window, LPARAM list) -> BOOL {
@@ -64,4 +64,6 @@ TThreadWindowsDisabled::TThreadWindowsDisabled() {
 TThreadWindowsDisabled::~TThreadWindowsDisabled() {
   for (HWND window : disabled_)
     if (::IsWindow(window)) ::EnableWindow(window, TRUE);
+  // The box took the activation along when it went, as the window under it was disabled then.
+  if (active_ != nullptr && ::IsWindow(active_) && ::IsWindowVisible(active_)) ::SetActiveWindow(active_);
 }

@@ -13,7 +13,8 @@ void ProcessPendingMessages();
 void RunModal(HWND window, HWND owner);
 
 // While it lives, the thread's other top-level windows take no input: a message box without
-// an owner (system-modal, as the program's boxes are) would otherwise leave them usable.
+// an owner (system-modal, as the program's boxes are) would otherwise leave them usable. The
+// window active before is active again afterwards.
 class TThreadWindowsDisabled {
  public:
   TThreadWindowsDisabled();
@@ -22,5 +23,6 @@ class TThreadWindowsDisabled {
   TThreadWindowsDisabled& operator=(const TThreadWindowsDisabled&) = delete;
 
  private:
+  HWND active_;
   std::vector<HWND> disabled_;
 };

@@ -1,15 +1,11 @@
 #include "windows/win32/ProgressView.h"
 
-#include <commctrl.h>
-#include <windows.h>
-
-#include <algorithm>
-#include <climits>
-
-#include "windows/win32/ControlText.h"
+#include "windows/logic/Guarded.h"
+#include "windows/win32/MessageLoop.h"
 
 namespace {
 
+constexpr int kFirstId = 400;
 constexpr int kWidth = 516;
 // Two lines of status: error texts of the server are shown here too.
 constexpr int kHeight = 92;
@@ -18,37 +14,28 @@ constexpr TFontSpec kStatusFont{L"Tahoma", 10, false};
 }  // namespace
 
 TWin32ProgressView::TWin32ProgressView()
-    : TWin32Window({WS_POPUP | WS_CAPTION | WS_SYSMENU, {kWidth, kHeight}, {0, 0}, nullptr}) {
+    : TWin32Window({WS_POPUP | WS_CAPTION | WS_SYSMENU, {kWidth, kHeight}, {0, 0}, nullptr}),
+      TWin32Controls(static_cast<TWin32Window&>(*this), kFirstId),
+      logic_(*this) {
   const TDesignRect group{4, 2, kWidth - 8, kHeight - 6};
-  grpStatus_ = AddGroup(0xFFFF, "Status ", group, akAll);
-  lbStatus_ = AddLabel("", Inside(group, 8, 18, group.width - 16, 34), akStretchTop, SS_CENTER);
-  SetControlFont(lbStatus_, kStatusFont);
-  ProgressBar1_ = AddProgressBar(0, Inside(group, 8, 56, group.width - 16, 22), akStretchTop);
-  ::SendMessageW(ProgressBar1_, PBM_SETRANGE32, 0, 100);
+  AddGroup(0, "Status ", group, akAll);
+  HWND status = Name(TProgressControl::lbStatus,
+                     AddLabel("", Inside(group, 8, 18, group.width - 16, 34), akStretchTop, SS_CENTER | SS_NOPREFIX));
+  SetControlFont(status, kStatusFont);
+  Name(TProgressControl::ProgressBar1,
+       AddProgressBar(Id(TProgressControl::ProgressBar1), Inside(group, 8, 56, group.width - 16, 22), akStretchTop));
   FinishLayout();
+  logic_.FormCreate();
 }
 
-void TWin32ProgressView::SetStatus(const std::string& text) {
-  SetControlText(lbStatus_, text);
-  ::UpdateWindow(lbStatus_);
+void TWin32ProgressView::ProcessMessages() {
+  // The status is painted at once, also when no message is waiting.
+  ::UpdateWindow(Handle());
+  ProcessPendingMessages();
 }
-
-void TWin32ProgressView::SetBarMaximum(int64_t maximum) {
-  ::SendMessageW(ProgressBar1_, PBM_SETRANGE32, 0, static_cast<LPARAM>(std::clamp<int64_t>(maximum, 0, INT_MAX)));
-  ::SendMessageW(ProgressBar1_, PBM_SETPOS, 0, 0);
-}
-
-void TWin32ProgressView::SetBarPosition(int position) {
-  ::SendMessageW(ProgressBar1_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-}
-
-int TWin32ProgressView::BarMaximum() const {
-  return static_cast<int>(::SendMessageW(ProgressBar1_, PBM_GETRANGE, FALSE, 0));
-}
-
-void TWin32ProgressView::HideBar() { ::ShowWindow(ProgressBar1_, SW_HIDE); }
 
 void TWin32ProgressView::OnClose() {
-  if (closed) closed();
+  // Closing is always allowed; during a transfer it cancels the mail first.
+  Guarded([this] { logic_.Closing(); });
   Hide();
 }

@@ -1,31 +1,20 @@
 #pragma once
-// The progress window of a send run in Win32: the status line above a progress bar in the
-// group "Status ". Its close box runs what the owner has set (cancelling the mail under way)
-// and hides it.
-#include <cstdint>
-#include <functional>
-#include <string>
+// The progress window of a send run in Win32, a view of TProgressWindow: the status line above
+// a progress bar in the group "Status ". Its close box cancels the mail under way and hides it.
+#include "windows/logic/ProgressWindow.h"
+#include "windows/logic/ProgressWindowView.h"
+#include "windows/win32/ControlView.h"
 
-#include "windows/win32/Window.h"
-
-class TWin32ProgressView final : public TWin32Window {
+class TWin32ProgressView final : public TWin32Window, public TWin32Controls<TProgressControl, TProgressWindowView> {
  public:
   TWin32ProgressView();
 
-  void SetStatus(const std::string& text);
-  // The bar counts in int: a larger maximum is clamped.
-  void SetBarMaximum(int64_t maximum);
-  void SetBarPosition(int position);
-  int BarMaximum() const;
-  void HideBar();
-
-  std::function<void()> closed;
+  TProgressWindow& Logic() { return logic_; }
+  void ProcessMessages() override;
 
  private:
   void OnCommand(int, int, HWND) override {}
   void OnClose() override;
 
-  HWND grpStatus_ = nullptr;
-  HWND lbStatus_ = nullptr;
-  HWND ProgressBar1_ = nullptr;
+  TProgressWindow logic_;
 };

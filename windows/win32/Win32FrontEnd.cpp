@@ -1,18 +1,18 @@
 #include "windows/win32/Win32FrontEnd.h"
 
-#include <commctrl.h>
 #include <windows.h>
-
-#include <algorithm>
+// The headers below need <windows.h> before them.
+#include <commctrl.h>
 
 #include "app/Usage.h"
+#include "windows/win32/AccountsView.h"
 #include "windows/win32/HelpView.h"
 #include "windows/win32/MainView.h"
 #include "windows/win32/MessageLoop.h"
 #include "windows/win32/ProgressView.h"
 
 TWin32FrontEnd::TWin32FrontEnd(TRunContext& run) : run_(run), boxes_(run.flags) {
-  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES};
   ::InitCommonControlsEx(&controls);
 }
 
@@ -31,22 +31,24 @@ int TWin32FrontEnd::AskQuestion(const std::string& text, const std::string& capt
 void TWin32FrontEnd::ProcessMessages() { ProcessPendingMessages(); }
 
 void TWin32FrontEnd::CreateWindows() {
-  main_ = std::make_unique<TWin32MainView>();
-  help_ = std::make_unique<TWin32HelpView>(std::vector<std::string>{}, main_->Handle());
+  main_ = std::make_unique<TWin32MainView>(run_);
+  accounts_ = std::make_unique<TWin32AccountsView>(run_, main_->Handle());
+  help_ = std::make_unique<TWin32HelpView>(run_, main_->Handle());
   progress_ = std::make_unique<TWin32ProgressView>();
-  progress_->SetWindowTitle("Velquint - Übertragungsfortschritt");
-  progress_->closed = [this] {
-    if (cancelAction_) cancelAction_();
-  };
+  main_->SetDialogs(accounts_.get(), help_.get());
 }
 
-void TWin32FrontEnd::AccountsLoaded() {}
+void TWin32FrontEnd::AccountsLoaded() {
+  main_->Logic().ShowAccounts();
+  accounts_->Logic().ShowAccountList();
+}
 
 void TWin32FrontEnd::SetTitles(const std::string&, const std::string& mainWindowTitle) {
-  main_->SetWindowTitle(mainWindowTitle);
+  // The taskbar shows the main window's title; the program has no other.
+  main_->SetTitle(mainWindowTitle);
 }
 
-void TWin32FrontEnd::RequestChanged() {}
+void TWin32FrontEnd::RequestChanged() { main_->Logic().ShowRequest(); }
 
 int TWin32FrontEnd::RunMessageLoop() {
   if (main_ == nullptr || main_->Handle() == nullptr) {
@@ -70,18 +72,18 @@ void TWin32FrontEnd::BeginSendRun() {
 }
 
 void TWin32FrontEnd::EndSendRun() {
-  cancelAction_ = nullptr;
+  progress_->Logic().SetCancelAction(nullptr);
   progress_->Hide();
 }
 
 void TWin32FrontEnd::ShowProgress(const std::string& text, int position) {
-  if (position > 0) progress_->SetBarPosition(std::min(position, progress_->BarMaximum()));
-  progress_->SetStatus(text);
-  ProcessPendingMessages();
+  progress_->Logic().ShowProgress(text, position);
 }
 
-void TWin32FrontEnd::SetProgressMaximum(int64_t maximum) { progress_->SetBarMaximum(maximum); }
+void TWin32FrontEnd::SetProgressMaximum(int64_t maximum) { progress_->Logic().SetProgressMaximum(maximum); }
 
-void TWin32FrontEnd::HideProgressBar() { progress_->HideBar(); }
+void TWin32FrontEnd::HideProgressBar() { progress_->Logic().HideProgressBar(); }
 
-void TWin32FrontEnd::SetCancelAction(std::function<void()> action) { cancelAction_ = std::move(action); }
+void TWin32FrontEnd::SetCancelAction(std::function<void()> action) {
+  progress_->Logic().SetCancelAction(std::move(action));
+}

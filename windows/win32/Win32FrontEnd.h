@@ -8,6 +8,7 @@
 #include "app/FrontEnd.h"
 #include "app/MessageBoxFrontEnd.h"
 
+class TWin32AccountsView;
 class TWin32HelpView;
 class TWin32MainView;
 class TWin32ProgressView;
@@ -39,7 +40,7 @@ class TWin32FrontEnd final : public TFrontEnd {
   TRunContext& run_;
   TMessageBoxFrontEnd boxes_;  // the boxes and their /SILENT rule
   std::unique_ptr<TWin32MainView> main_;
+  std::unique_ptr<TWin32AccountsView> accounts_;
   std::unique_ptr<TWin32HelpView> help_;
   std::unique_ptr<TWin32ProgressView> progress_;
-  std::function<void()> cancelAction_;
 };

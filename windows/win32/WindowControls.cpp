@@ -1,6 +1,8 @@
 // The kinds of controls a window is built from (TWin32Window's Add… members).
-#include <commctrl.h>
+
 #include <windows.h>
+// The headers below need <windows.h> before them.
+#include <commctrl.h>
 
 #include "platform/win32/WideText.h"
 #include "windows/win32/Window.h"
@@ -31,7 +33,7 @@ void TWin32Window::SetControlFont(HWND control, TFontSpec spec) {
 
 HWND TWin32Window::AddLabel(const std::string& text, TDesignRect rect, unsigned anchors, DWORD align) {
   // No "&" mnemonics in labels: their texts are shown as they are.
-  return AddControl(WC_STATICW, text, align | SS_NOPREFIX, 0xFFFF, rect, anchors);
+  return AddControl(WC_STATICW, text, align | SS_NOPREFIX, -1, rect, anchors);
 }
 
 HWND TWin32Window::AddButton(int id, const std::string& caption, TDesignRect rect, unsigned anchors) {
