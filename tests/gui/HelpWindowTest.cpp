@@ -3,9 +3,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "windows/qt/unitHelp.h"
 #include "run/RunState.h"
 #include "tests/gui/WindowFixture.h"
+#include "windows/qt/unitHelp.h"
 
 namespace {
 

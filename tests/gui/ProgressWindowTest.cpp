@@ -2,9 +2,9 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "tests/gui/WindowFixture.h"
 #include "windows/qt/unitMain.h"
 #include "windows/qt/unitProcess.h"
-#include "tests/gui/WindowFixture.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
+#include "platform/ProgramPaths.h"
+#include "run/RunState.h"
 #include "windows/qt/QtFrontEnd.h"
 #include "windows/qt/unitAccounts.h"
 #include "windows/qt/unitHelp.h"
 #include "windows/qt/unitMain.h"
 #include "windows/qt/unitProcess.h"
-#include "platform/ProgramPaths.h"
-#include "run/RunState.h"
 
 namespace {
 

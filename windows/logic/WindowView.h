@@ -2,8 +2,8 @@
 // What the window logic asks of a toolkit's window: the window's controls, named by the
 // window's own enum, and the message boxes. Each toolkit implements it once per window; the
 // logic never sees a widget. Texts are UTF-8; a multi-line text separates its lines with '\n'.
-// A view reports the user's edits and clicks to its logic (Changed, Clicked); it reports
-// them also when the logic itself changed the control.
+// A view reports the user's edits and presses to its logic (Changed, Clicked); whether it
+// also reports the changes the logic makes itself does not matter to the logic.
 #include <string>
 #include <vector>
 

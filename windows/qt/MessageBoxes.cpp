@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "windows/qt/QtText.h"
 #include "platform/PrintableText.h"
 #include "platform/UserInterface.h"
+#include "windows/qt/QtText.h"
 
 namespace {
 

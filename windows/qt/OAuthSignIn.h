@@ -1,43 +1,30 @@
 #pragma once
-// The OAuth part of the accounts dialog: provider preset, client, tenant, own endpoints,
-// and "Anmelden …", the sign-in in the system browser (authorization code with PKCE).
-// The core's TOAuthBrowserLogin does the protocol; the wait for the browser's redirect
-// runs on a worker thread so that the window stays responsive, and the cancel button,
-// leaving the account or hiding the dialog ends it. The tokens of a sign-in go into the
-// secret store when the account is saved, so that cancelling the edit leaves no trace.
+// The Qt view of the OAuth part of the accounts dialog (windows/logic/OAuthSignIn): builds
+// the fields and buttons, opens the browser and brings the worker's outcome to the window's
+// thread.
 #include <QGroupBox>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 
-#include "accounts/Account.h"
-#include "accounts/OAuthGrants.h"
 #include "send/RunContext.h"
+#include "windows/logic/OAuthSignIn.h"
+#include "windows/qt/QtView.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TOAuthBrowserLogin;
 
-class TOAuthSignInBox : public QGroupBox {
+class TOAuthSignInBox : public QGroupBox, public TQtView<TOAuthControl, TOAuthSignInView> {
  public:
-  // The record the fields edit, or nullptr when none is shown.
-  using TCurrentAccount = std::function<TMailAccount*()>;
   // The run gives the INI file of the token store and the time-out; it must outlive the box.
-  TOAuthSignInBox(const TRunContext& run, TCurrentAccount current, QWidget* parent);
-  ~TOAuthSignInBox() override;
+  TOAuthSignInBox(const TRunContext& run, TOAuthSignIn::TCurrentAccount current, QWidget* parent);
 
-  // Fills the fields from the record and shows whether it is signed in; ends a running
-  // sign-in and forgets one not yet stored.
-  void ShowAccount(const TMailAccount& account);
-  // Checks the fields before a save; shows the first problem and returns false.
-  bool Validate();
-  // Stores the tokens of a sign-in made since the account was shown, under its name.
-  void StorePendingTokens(const std::string& accountName);
-  bool SigningIn() const { return login_ != nullptr; }
+  TOAuthSignIn& Logic() { return logic_; }
+  bool SigningIn() const { return logic_.SigningIn(); }
+
+  void OpenUrl(const std::string& url) override { openUrl(url); }
+  void PostToWindowThread(std::function<void()> action) override;
 
   // Opens the authorization address in the browser; tests put an HTTP client here.
   std::function<void(const std::string& url)> openUrl;
@@ -56,25 +43,7 @@ class TOAuthSignInBox : public QGroupBox {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  struct TOutcome {
-    std::optional<TOAuthTokens> tokens;
-    bool cancelled = false;
-    std::string error;
-  };
+  void NameControls();
 
-  void ConnectEditing();
-  void ProviderChanged();
-  void StartSignIn();
-  void CancelSignIn();
-  void Finished(const TOutcome& outcome);
-  void ShowState(const std::string& text);
-  void ShowFailure(const std::string& text);
-  std::string SignedInText(const TMailAccount& account) const;
-
-  const TRunContext& run_;
-  TCurrentAccount current_;
-  bool showing_ = false;
-  std::unique_ptr<TOAuthBrowserLogin> login_;
-  std::thread worker_;
-  std::optional<TOAuthTokens> pending_;
+  TOAuthSignIn logic_;
 };

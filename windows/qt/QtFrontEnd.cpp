@@ -68,14 +68,18 @@ void TQtFrontEnd::BeginSendRun() {
 }
 
 void TQtFrontEnd::EndSendRun() {
-  frmProcess_->SetCancelAction(nullptr);
+  frmProcess_->Logic().SetCancelAction(nullptr);
   frmProcess_->hide();
 }
 
-void TQtFrontEnd::ShowProgress(const std::string& text, int position) { frmProcess_->ShowProgress(text, position); }
+void TQtFrontEnd::ShowProgress(const std::string& text, int position) {
+  frmProcess_->Logic().ShowProgress(text, position);
+}
 
-void TQtFrontEnd::SetProgressMaximum(int64_t maximum) { frmProcess_->SetProgressMaximum(maximum); }
+void TQtFrontEnd::SetProgressMaximum(int64_t maximum) { frmProcess_->Logic().SetProgressMaximum(maximum); }
 
-void TQtFrontEnd::HideProgressBar() { frmProcess_->HideProgressBar(); }
+void TQtFrontEnd::HideProgressBar() { frmProcess_->Logic().HideProgressBar(); }
 
-void TQtFrontEnd::SetCancelAction(std::function<void()> action) { frmProcess_->SetCancelAction(std::move(action)); }
+void TQtFrontEnd::SetCancelAction(std::function<void()> action) {
+  frmProcess_->Logic().SetCancelAction(std::move(action));
+}

@@ -1,10 +1,12 @@
 #pragma once
-// The accounts dialog: shows one record of the run's accounts at a time, edits it in place and
-// saves, cancels or deletes through the account store. In edit mode the list is locked
-// and the dialog cannot be closed.
+// The Qt view of the accounts dialog (windows/logic/AccountsDialog): builds the list, the
+// buttons and the fields and forwards their events, Escape and the close to the logic.
 #include <QDialog>
+#include <memory>
 
 #include "send/RunContext.h"
+#include "windows/logic/AccountsDialog.h"
+#include "windows/qt/QtView.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,19 +17,19 @@ class QListWidget;
 class QPushButton;
 class TOAuthSignInBox;
 
-class TfrmAccounts : public QDialog {
+class TfrmAccounts : public QDialog, public TQtView<TAccountsControl, TAccountsDialogView> {
  public:
   // The run must outlive the dialog.
   explicit TfrmAccounts(TRunContext& run, QWidget* parent = nullptr);
+  ~TfrmAccounts() override;
 
+  TAccountsDialog& Logic() { return *logic_; }
   // The run's account names into listAccounts.
-  void ShowAccountList();
-  void ShowAccount(bool editMode);
-  // Checks the fields before a save; shows the first problem and returns false.
-  bool ValidateAccount();
+  void ShowAccountList() { logic_->ShowAccountList(); }
+  bool EditMode() const { return logic_->EditMode(); }
+  int CurrentAccount() const { return logic_->CurrentAccount(); }
 
-  bool EditMode = false;
-  int CurrentAccount = -1;
+  void Accept() override { accept(); }
 
   QGroupBox* GroupBox2;
   QListWidget* listAccounts;
@@ -60,30 +62,11 @@ class TfrmAccounts : public QDialog {
   void reject() override;
 
  private:
-  QGroupBox* BuildSettings();
-  TOAuthSignInBox* BuildOAuth();
+  QGroupBox* BuildSettings(TRunContext& run);
   QCheckBox* BuildKeyringChoice();
-  // Offers the keyring choice only when a keyring answers now.
-  void CheckKeyring();
   void SetTabOrder();
-  void ConnectEditing();
+  void NameControls();
 
-  void FormShow();
-  void listAccountsClick();
-  void cmdNewAccountClick();
-  void cmdEdAccountClick();
-  void cmdSaveAccountClick();
-  void cmdCancelClick();
-  void cmdDelAccountClick();
-
-  // Reloads the table and shows its first account in view mode.
-  void ReloadAndShowFirst();
-  bool HasCurrent() const;
-  void StoreAuthChoice();
-  // Keeps the stored encryption in step with the box and suggests the choice's usual port.
-  void StoreEncryptionChoice();
-
-  TRunContext& run_;
-  TAccountTable& accounts_;  // the run's
-  bool showing_ = false;     // fields are being filled from the record
+  // Made once the controls are there; the OAuth box asks it for the record shown.
+  std::unique_ptr<TAccountsDialog> logic_;
 };

@@ -1,18 +1,21 @@
 #pragma once
-// The help window: program name, version and the German help on the window and the
-// command-line parameters.
+// The Qt view of the help window (windows/logic/HelpWindow).
 #include <QDialog>
 
 #include "send/RunContext.h"
+#include "windows/logic/HelpWindow.h"
+#include "windows/qt/QtView.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class TfrmHelp : public QDialog {
+class TfrmHelp : public QDialog, public TQtView<THelpControl, THelpWindowView> {
  public:
   // Shows the run's version; the run must outlive the window.
   explicit TfrmHelp(const TRunContext& run, QWidget* parent = nullptr);
+
+  void Close() override { accept(); }
 
   QLabel* lbTitle;
   QLabel* lbVersion;
@@ -23,7 +26,5 @@ class TfrmHelp : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void FormShow();
-
-  const TRunContext& run_;
+  THelpWindow logic_;
 };

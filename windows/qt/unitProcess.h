@@ -1,27 +1,24 @@
 #pragma once
-// The progress window of a send run: one status line and a progress bar. Closing it while
-// a mail is in transfer runs the cancel action the send run has set.
+// The Qt view of the progress window (windows/logic/ProgressWindow): builds the status line
+// and the bar and forwards the window's close to the logic.
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "windows/logic/ProgressWindow.h"
+#include "windows/qt/QtView.h"
+
 class QGroupBox;
 class QLabel;
 class QProgressBar;
 
-class TfrmProcess : public QWidget {
+class TfrmProcess : public QWidget, public TQtView<TProgressControl, TProgressWindowView> {
  public:
   explicit TfrmProcess(QWidget* parent = nullptr);
 
-  // Bar position when above 0 (a position beyond the maximum shows a full bar), then the
-  // status text; then pending window messages are processed.
-  void ShowProgress(const std::string& text, int position);
-  // Sets the maximum and puts the bar back to 0.
-  void SetProgressMaximum(int64_t maximum);
-  // Hides the bar for the rest of the process.
-  void HideProgressBar();
-  void SetCancelAction(std::function<void()> action);
+  TProgressWindow& Logic() { return logic_; }
+  void ProcessMessages() override;
 
   QGroupBox* grpStatus;
   QLabel* lbStatus;
@@ -31,6 +28,5 @@ class TfrmProcess : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void FormCreate();
-  std::function<void()> cancelAction_;
+  TProgressWindow logic_;
 };
