@@ -9,7 +9,7 @@ using C = TAccountsControl;
 
 constexpr int kFirstId = 500;
 constexpr int kFirstOAuthId = 600;
-constexpr int kLabelWidth = 124;  // "Passwortwiederholung" in the message font
+constexpr int kLabelWidth = 132;  // "Passwortwiederholung" in the message font
 constexpr int kFieldWidth = 180;
 constexpr int kWideFieldWidth = 260;
 constexpr int kRowPitch = 24;
