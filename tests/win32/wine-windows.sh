@@ -4,7 +4,9 @@
 #   1. started without parameters it opens the main window under its title; "Email &senden"
 #      (Alt+S) on the empty window shows the first check's notice, which Enter closes;
 #   2. a mail typed into the main window (recipient, account chosen from the list, subject and
-#      a body with umlauts) and sent with Alt+S arrives over STARTTLS, and the window comes back;
+#      body) and sent with Alt+S arrives over STARTTLS, and the window comes back. (The text is
+#      ASCII: letters beyond the keyboard map, which xdotool maps onto a key for a moment, reach
+#      Wine only now and then, also when added to the map beforehand.)
 #   3. the accounts dialog: Alt+A opens it, Alt+N makes a new account, its fields are typed, Alt+S
 #      saves it and the INI file holds the new section; Alt+C closes the dialog;
 #   4. the help window opens with Alt+H and Enter closes it;
@@ -38,7 +40,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-for tool in Xvfb xdotool xmodmap xwd xwdtopnm pnmcrop pnmtopng ss wine; do
+for tool in Xvfb xdotool xwd xwdtopnm pnmcrop pnmtopng ss wine; do
   command -v "$tool" >/dev/null || { echo "wine-windows: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
@@ -110,7 +112,7 @@ fill_request() {
   click "$main" $((subject_x + main_dx)) $((subject_y + main_dy))
   type_text "$1"
   keys Tab Tab
-  type_text "${greeting:-Hallo Jörg,}"
+  type_text "Hallo Frau Berger,"
   keys Return
   type_text "$2"
   keys shift+Tab shift+Tab shift+Tab shift+Tab Down shift+Tab shift+Tab shift+Tab
@@ -156,14 +158,14 @@ if start_program; then
   close_notices
   [[ $notices -eq 1 ]] || fail "Alt+S on the empty window showed $notices notices, not 1"
   focus "$main"
-  fill_request "Grüße aus dem Fenster" "eine Zeile aus Wine." "max@example.org"
+  fill_request "Gruss aus dem Fenster" "eine Zeile aus Wine." "max@example.org"
   keys alt+s
   for _ in $(seq 240); do
     [[ $(mails) -gt 0 ]] && break
     sleep 0.25
   done
   if mail="$(find "$work/mails" -name '*.eml' | head -n 1)" && [[ -n $mail ]]; then
-    [[ "$(mail_subject "$mail")" == "Grüße aus dem Fenster" ]] || fail "the subject arrived as '$(mail_subject "$mail")'"
+    [[ "$(mail_subject "$mail")" == "Gruss aus dem Fenster" ]] || fail "the subject arrived as '$(mail_subject "$mail")'"
     grep -qs "^To: max@example.org" "$mail" || fail "the mail is not addressed to max@example.org"
     grep -qs "eine Zeile aus Wine." "$mail" || fail "the body did not arrive"
   else
@@ -188,8 +190,8 @@ if start_program; then
     click "$dialog" 480 "$(account_row_y 4)"
     keys Down  # satDefault
     field 5 "wine"
-    field 6 "Geh3im-ß"
-    field 7 "Geh3im-ß"
+    field 6 "Geh3im-pass"
+    field 7 "Geh3im-pass"
     field 9 "Wine Tester"
     field 10 "wine@example.org"
     keys alt+s
@@ -246,10 +248,7 @@ fi
 
 # 6: screenshots in a Wine virtual desktop, which draws the title bars.
 if [[ -n $shots ]]; then
-  rm -rf "$work/mails"
-  greeting="Hallo Frau Berger,"
   if start_program explorer /desktop=Velquint,1100x820; then
-    # (The virtual desktop takes no umlauts from the added keys: this request is typed without.)
     fill_request "Angebot Nr. 4711" "anbei das Angebot, wie besprochen." "max@example.org; erika@example.org"
     printf '%%PDF-1.4\n' >"$work/Angebot-4711.pdf"
     attach "$work/Angebot-4711.pdf"
@@ -264,6 +263,9 @@ if [[ -n $shots ]]; then
     help="$(wait_window '^Velquint - Hilfe & Info$' 30)" && { sleep 1; shot "$shots/help-window-win32.png" "$help"; }
     keys Return
     wait_gone '^Velquint - Hilfe & Info$' 10
+    # The accounts dialog's close reloaded the accounts: the account is chosen anew.
+    click "$main" $((subject_x + main_dx)) $((subject_y + main_dy))
+    keys shift+Tab shift+Tab Down
     attach "$work/gross.bin"
     if send_paused; then
       shot "$shots/progress-window-win32.png" "$progress"

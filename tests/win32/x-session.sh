@@ -1,7 +1,5 @@
-# Sourced by the window checks under Wine: an X server of their own (Xvfb) whose keyboard has
-# the German letters on keys of their own, so that xdotool types umlauts without changing the
-# keyboard map under Wine's feet, and the helpers to find, drive and photograph windows by their
-# titles. Needs $work (a folder of the run).
+# Sourced by the window checks under Wine: an X server of their own (Xvfb) and the helpers to
+# find, drive and photograph windows by their titles. Needs $work (a folder of the run).
 
 x_pid=""
 # start_x: Xvfb on the first free display from :90 on; DISPLAY is set to it.
@@ -18,21 +16,12 @@ start_x() {
     done
     if kill -0 "$x_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$display ]]; then
       export DISPLAY=":$display"
-      german_letters
       return 0
     fi
     x_pid=""  # another server took the display meanwhile: the next one
   done
   echo "no free X display" >&2
   return 1
-}
-
-# The German letters on keycodes that have no symbol. (xdotool would map them for a moment
-# itself, but Wine may read the key after the map is back, and the letter is lost.)
-german_letters() {
-  local free=($(xmodmap -pke | awk 'NF == 3 {print $2}' | sed -n '2,5p'))
-  xmodmap -e "keycode ${free[0]} = adiaeresis Adiaeresis" -e "keycode ${free[1]} = odiaeresis Odiaeresis" \
-    -e "keycode ${free[2]} = udiaeresis Udiaeresis" -e "keycode ${free[3]} = ssharp ssharp"
 }
 
 stop_x() {

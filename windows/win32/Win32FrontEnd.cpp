@@ -38,7 +38,11 @@ void TWin32FrontEnd::CreateWindows() {
   main_->SetDialogs(accounts_.get(), help_.get());
 }
 
+bool TWin32FrontEnd::WindowsMade() const { return main_ != nullptr && main_->Handle() != nullptr; }
+
 void TWin32FrontEnd::AccountsLoaded() {
+  // Without windows (no desktop) the controls hold nothing: the run keeps the request itself.
+  if (!WindowsMade()) return;
   main_->Logic().ShowAccounts();
   accounts_->Logic().ShowAccountList();
 }
@@ -48,10 +52,12 @@ void TWin32FrontEnd::SetTitles(const std::string&, const std::string& mainWindow
   main_->SetTitle(mainWindowTitle);
 }
 
-void TWin32FrontEnd::RequestChanged() { main_->Logic().ShowRequest(); }
+void TWin32FrontEnd::RequestChanged() {
+  if (WindowsMade()) main_->Logic().ShowRequest();
+}
 
 int TWin32FrontEnd::RunMessageLoop() {
-  if (main_ == nullptr || main_->Handle() == nullptr) {
+  if (!WindowsMade()) {
     ShowMessageBox(
         "Velquint kann hier kein Fenster öffnen. Ohne Fenster verschickt Velquint Mails nur mit "
         "Parametern im Stapelbetrieb.\r" +

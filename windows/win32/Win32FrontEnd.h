@@ -37,6 +37,9 @@ class TWin32FrontEnd final : public TFrontEnd {
   bool BatchRun() const override { return run_.flags.batchMode; }
 
  private:
+  // False where no window could be made (no desktop).
+  bool WindowsMade() const;
+
   TRunContext& run_;
   TMessageBoxFrontEnd boxes_;  // the boxes and their /SILENT rule
   std::unique_ptr<TWin32MainView> main_;
