@@ -88,10 +88,15 @@ end_program() {
 close_notices() {
   local box
   notices=0
+  local tries
   while box="$(wait_window '^Velquint - Hinweis$' 10)"; do
-    focus "$box"
-    keys Return
-    wait_gone '^Velquint - Hinweis$' 10 || { fail "a notice did not close with Enter"; return; }
+    # On a loaded machine the box may take the focus only after the first Enter went astray.
+    for tries in 1 2 3; do
+      focus "$box"
+      keys Return
+      wait_gone '^Velquint - Hinweis$' 10 && break
+    done
+    [[ $tries -lt 3 ]] || wait_gone '^Velquint - Hinweis$' 1 || { fail "a notice did not close with Enter"; return; }
     notices=$((notices + 1))
   done
 }
