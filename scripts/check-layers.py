@@ -140,7 +140,9 @@ def main():
                 target = folder_of(included)
                 if target is None:
                     continue
-                if folder != "platform" and any(included.startswith(f + "/") for f in OS_FOLDERS):
+                # The Win32 windows convert at the system's calls with the OS layer's UTF-16 helpers.
+                shared = in_win32_ui and included == "platform/win32/WideText.h"
+                if folder != "platform" and not shared and any(included.startswith(f + "/") for f in OS_FOLDERS):
                     faults.append(f"{relative}: includes {included}; use its interface in platform/")
                 included_unit = included.rsplit(".", 1)[0]
                 if included_unit != unit:
