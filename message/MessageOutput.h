@@ -7,11 +7,7 @@
 #include <string_view>
 #include <vector>
 
-// Text lines in their form inside the data: a line break within a line (CR LF, a bare CR
-// or a bare LF) ends it there, as SMTP knows no other line end, and a leading "." is
-// doubled. So a text can never hold the lone "." that ends the data, nor any line the
-// server would read as its own.
-std::vector<std::string> DataLines(const std::vector<std::string>& lines);
+#include "coders/DataLines.h"
 
 class TVqMessageOutput {
  public:

@@ -5,6 +5,7 @@
 #include <climits>
 #include <exception>
 
+#include "coders/DataLines.h"
 #include "platform/AsciiText.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Utf8.h"
@@ -230,12 +231,9 @@ void TVqIOHandler::WriteLine(std::string_view text) {
 }
 
 void TVqIOHandler::WriteDataLine(std::string_view text) {
-  if (!text.empty() && text.front() == '.') {
-    std::string escaped = ".";
-    escaped += text;
-    return WriteLine(escaped);
-  }
-  WriteLine(text);
+  std::vector<std::string> lines;
+  AppendDataLines(text, lines);
+  WriteLines(lines);
 }
 
 void TVqIOHandler::WriteDataLines(const std::vector<std::string>& lines, bool terminate) {

@@ -113,7 +113,8 @@ class TVqIOHandler : public TVqComponent {
   void Write(std::string_view bytes);
   // Text (UTF-8, sent 7-bit) followed by CR LF.
   void WriteLine(std::string_view text);
-  // As WriteLine, with a leading "." doubled.
+  // The text's data lines (coders/DataLines: ended at every inner line break, a leading "."
+  // doubled), as WriteLines.
   void WriteDataLine(std::string_view text);
   void WriteDataLines(const std::vector<std::string>& lines, bool terminate);
   // WriteLine for each line, inside one write batch.

@@ -1,4 +1,4 @@
-// Writing to the connection: 7-bit text, dot escaping, batches, work counting, closed peers.
+// Writing to the connection: 7-bit text, data lines, batches, work counting, closed peers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,12 +19,23 @@ TEST(Writing, TextIsSentSevenBit) {
   EXPECT_EQ(handler.PeerReceiveAll(), "Gr??e ?\r\n");
 }
 
-TEST(Writing, DataLinesDoubleOnlyALeadingDot) {
+// A data line ends at every line break inside it (CR LF, a bare CR, a bare LF), and each line
+// that results gets its leading "." doubled: no text can end the data or put a line of its own.
+TEST(Writing, DataLinesDoubleALeadingDotAndEndAtEveryLineBreak) {
   struct {
     const char* line;
     const char* wire;
   } cases[] = {
-      {".", "..\r\n"}, {".hidden", "..hidden\r\n"}, {"a.b", "a.b\r\n"}, {"end.", "end.\r\n"}, {"", "\r\n"},
+      {".", "..\r\n"},
+      {".hidden", "..hidden\r\n"},
+      {"a.b", "a.b\r\n"},
+      {"end.", "end.\r\n"},
+      {"", "\r\n"},
+      {"a\r\n.\r\nQUIT", "a\r\n..\r\nQUIT\r\n"},
+      {"a\n.\nb", "a\r\n..\r\nb\r\n"},
+      {"a\r.b", "a\r\n..b\r\n"},
+      {"a\r\n", "a\r\n\r\n"},
+      {"\n\r", "\r\n\r\n\r\n"},  // LF then CR: two line breaks, not one
   };
   for (const auto& c : cases) {
     TSocketPairHandler handler;
@@ -34,6 +45,8 @@ TEST(Writing, DataLinesDoubleOnlyALeadingDot) {
   TSocketPairHandler handler;
   handler.WriteDataLines({".x", "y"}, true);
   EXPECT_EQ(handler.PeerReceiveAll(), "..x\r\ny\r\n.\r\n");
+  handler.WriteDataLines({"y\n.", "z"}, true);
+  EXPECT_EQ(handler.PeerReceiveAll(), "y\r\n..\r\nz\r\n.\r\n");
 }
 
 // Counts the sends the transport sees, through the work events of a sink.
