@@ -42,6 +42,10 @@ void TAccountsDialog::FormCreate() {
   showing_ = true;
   view_.SetItems(C::comboEncryption, EncryptionItems());
   view_.SetItems(C::comboSMTPAuth, AuthenticationItems());
+  view_.SetToolTip(C::comboEncryption,
+                   "STARTTLS: die Verbindung beginnt unverschlüsselt und wird vor der Anmeldung verschlüsselt "
+                   "(üblich bei Port 587 und 25).\nSSL/TLS: verschlüsselt vom ersten Byte an (üblich bei Port 465).\n"
+                   "Unverschlüsselt wird nie gesendet.");
   view_.SetEnabled(C::chkPasswordInKeyring, false);
   showing_ = false;
 }

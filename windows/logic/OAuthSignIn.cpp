@@ -25,6 +25,10 @@ TOAuthSignIn::~TOAuthSignIn() { EndLogin(); }
 void TOAuthSignIn::FormCreate() {
   // In the order of the stored values 0..3 (TOAuthProvider).
   view_.SetItems(TOAuthControl::comboOAuthProvider, {"Keine", "Microsoft 365", "Google", "Eigene Endpunkte"});
+  view_.SetToolTip(TOAuthControl::comboOAuthProvider,
+                   "Anbieter, bei dem sich das Konto statt mit dem Passwort anmeldet. Die Client-ID registrieren Sie "
+                   "selbst beim Anbieter (Microsoft Entra, Google Cloud).");
+  view_.SetPlaceholder(TOAuthControl::edOAuthTenant, "leer: organizations");
   view_.SetEnabled(TOAuthControl::cmdOAuthCancel, false);  // only while the browser sign-in runs
   ShowAccount(TMailAccount{});
 }

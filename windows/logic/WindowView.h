@@ -19,6 +19,8 @@ class TWindowView {
   virtual void SetEnabled(TControl control, bool enabled) = 0;
   virtual void SetVisible(TControl control, bool visible) = 0;
   virtual void SetToolTip(TControl control, const std::string& text) = 0;
+  // The grey hint an empty edit shows.
+  virtual void SetPlaceholder(TControl control, const std::string& text) = 0;
   virtual void SetFocus(TControl control) = 0;
   // Check boxes.
   virtual void SetChecked(TControl control, bool checked) = 0;

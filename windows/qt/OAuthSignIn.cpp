@@ -37,13 +37,9 @@ TOAuthSignInBox::TOAuthSignInBox(const TRunContext& run, TOAuthSignIn::TCurrentA
   openUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(ToQ(url), QUrl::StrictMode)); };
   comboOAuthProvider = new QComboBox(this);
   comboOAuthProvider->setObjectName("comboOAuthProvider");
-  comboOAuthProvider->setToolTip(
-      "Anbieter, bei dem sich das Konto statt mit dem Passwort anmeldet. Die Client-ID registrieren Sie selbst "
-      "beim Anbieter (Microsoft Entra, Google Cloud).");
   edOAuthClientID = Field("edOAuthClientID", this);
   edOAuthClientSecret = Field("edOAuthClientSecret", this, true);
   edOAuthTenant = Field("edOAuthTenant", this);
-  edOAuthTenant->setPlaceholderText("leer: organizations");
   edOAuthAuthorizeURL = Field("edOAuthAuthorizeURL", this);
   edOAuthTokenURL = Field("edOAuthTokenURL", this);
   cmdOAuthSignIn = SmallButton("Anmelden …", "cmdOAuthSignIn", this);

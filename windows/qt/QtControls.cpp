@@ -48,6 +48,11 @@ std::string WidgetText(const QWidget* widget) {
   Unsupported(widget, "Text");
 }
 
+void SetWidgetPlaceholder(QWidget* widget, const std::string& text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->setPlaceholderText(ToQ(text));
+  Unsupported(widget, "SetPlaceholder");
+}
+
 void SetWidgetChecked(QWidget* widget, bool checked) {
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->setChecked(checked);
   Unsupported(widget, "SetChecked");

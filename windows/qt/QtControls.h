@@ -10,6 +10,7 @@ class QWidget;
 
 void SetWidgetText(QWidget* widget, const std::string& text);
 std::string WidgetText(const QWidget* widget);
+void SetWidgetPlaceholder(QWidget* widget, const std::string& text);
 void SetWidgetChecked(QWidget* widget, bool checked);
 bool WidgetChecked(const QWidget* widget);
 void SetWidgetItems(QWidget* widget, const std::vector<std::string>& items);

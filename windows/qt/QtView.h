@@ -19,6 +19,9 @@ class TQtView : public TView {
   void SetEnabled(TControl control, bool enabled) override { Widget(control)->setEnabled(enabled); }
   void SetVisible(TControl control, bool visible) override { Widget(control)->setVisible(visible); }
   void SetToolTip(TControl control, const std::string& text) override { Widget(control)->setToolTip(ToQ(text)); }
+  void SetPlaceholder(TControl control, const std::string& text) override {
+    SetWidgetPlaceholder(Widget(control), text);
+  }
   void SetFocus(TControl control) override { Widget(control)->setFocus(); }
   void SetChecked(TControl control, bool checked) override { SetWidgetChecked(Widget(control), checked); }
   bool Checked(TControl control) const override { return WidgetChecked(Widget(control)); }

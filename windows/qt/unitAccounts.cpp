@@ -80,10 +80,6 @@ QGroupBox* TfrmAccounts::BuildSettings(TRunContext& run) {
   comboEncryption = MakeEditableComboBox("comboEncryption", {}, grpSettings, kFieldWidth);
   comboEncryption->setEditable(false);
   comboEncryption->setFixedWidth(260);
-  comboEncryption->setToolTip(
-      "STARTTLS: die Verbindung beginnt unverschlüsselt und wird vor der Anmeldung verschlüsselt "
-      "(üblich bei Port 587 und 25).\nSSL/TLS: verschlüsselt vom ersten Byte an (üblich bei Port 465).\n"
-      "Unverschlüsselt wird nie gesendet.");
   comboSMTPAuth = MakeEditableComboBox("comboSMTPAuth", {}, grpSettings, kFieldWidth);
   edSMTPUser = MakeLineEdit("edSMTPUser", grpSettings, kFieldWidth);
   edSMTPPass = MakePasswordEdit("edSMTPPass", grpSettings, kFieldWidth);

@@ -77,13 +77,8 @@ void TWin32AccountsView::BuildSettings(const TDesignRect& group) {
                   akTopLeft));
   row(9, "Absender-Realname", C::edSenderRealname, AddEdit(Id(C::edSenderRealname), at(9, kFieldWidth), akTopLeft));
   row(10, "Absender-Email", C::edSenderEmail, AddEdit(Id(C::edSenderEmail), at(10, kFieldWidth), akTopLeft));
-  HWND encryption = row(3, "Verschlüsselung", C::comboEncryption,
-                        AddComboBox(Id(C::comboEncryption), at(3, kWideFieldWidth), akTopLeft, false));
-  TWin32Window::SetToolTip(
-      encryption,
-      "STARTTLS: die Verbindung beginnt unverschlüsselt und wird vor der Anmeldung verschlüsselt "
-      "(üblich bei Port 587 und 25).\nSSL/TLS: verschlüsselt vom ersten Byte an (üblich bei Port 465).\n"
-      "Unverschlüsselt wird nie gesendet.");
+  row(3, "Verschlüsselung", C::comboEncryption,
+      AddComboBox(Id(C::comboEncryption), at(3, kWideFieldWidth), akTopLeft, false));
   oauthView_.Build(Inside(group, 8, 20 + 11 * kRowPitch + 4, group.width - 16, kOAuthHeight));
   CloseGroup();
 }

@@ -4,6 +4,7 @@
 // The headers below need <windows.h> before them.
 #include <commctrl.h>
 
+#include "platform/win32/WideText.h"
 #include "windows/win32/ControlText.h"
 #include "windows/win32/Window.h"
 
@@ -53,6 +54,10 @@ void TWin32ControlTable::SetVisible(int index, bool visible) {
 }
 
 void TWin32ControlTable::SetToolTip(int index, const std::string& text) { window_.SetToolTip(Control(index), text); }
+
+void TWin32ControlTable::SetPlaceholder(int index, const std::string& text) {
+  ::SendMessageW(Control(index), EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+}
 
 void TWin32ControlTable::SetFocus(int index) { window_.FocusControl(Control(index)); }
 

@@ -25,6 +25,7 @@ class TWin32ControlTable {
   void SetEnabled(int index, bool enabled);
   void SetVisible(int index, bool visible);
   void SetToolTip(int index, const std::string& text);
+  void SetPlaceholder(int index, const std::string& text);
   void SetFocus(int index);
   void SetChecked(int index, bool checked);
   bool Checked(int index) const;

@@ -25,6 +25,7 @@ class TWin32Controls : public TInterface {
   void SetEnabled(TControl c, bool enabled) override { table_.SetEnabled(Index(c), enabled); }
   void SetVisible(TControl c, bool visible) override { table_.SetVisible(Index(c), visible); }
   void SetToolTip(TControl c, const std::string& text) override { table_.SetToolTip(Index(c), text); }
+  void SetPlaceholder(TControl c, const std::string& text) override { table_.SetPlaceholder(Index(c), text); }
   void SetFocus(TControl c) override { table_.SetFocus(Index(c)); }
   void SetChecked(TControl c, bool checked) override { table_.SetChecked(Index(c), checked); }
   bool Checked(TControl c) const override { return table_.Checked(Index(c)); }

@@ -1,8 +1,7 @@
 #include "windows/win32/OAuthView.h"
 
 #include <windows.h>
-// The headers below need <windows.h> before them.
-#include <commctrl.h>
+// The header below needs <windows.h> before it.
 #include <shellapi.h>
 
 #include "platform/win32/WideText.h"
@@ -29,18 +28,13 @@ void TWin32OAuthView::Build(TDesignRect group) {
     return Name(control, made);
   };
   auto rect = [&] { return Inside(group, fieldX, 18 + row * kRowPitch, fieldWidth, 21); };
-  HWND provider = field("Anbieter", TOAuthControl::comboOAuthProvider,
-                        window_.AddComboBox(Id(TOAuthControl::comboOAuthProvider), rect(), akTopLeft, false));
-  window_.SetToolTip(provider,
-                     "Anbieter, bei dem sich das Konto statt mit dem Passwort anmeldet. Die Client-ID registrieren Sie "
-                     "selbst beim Anbieter (Microsoft Entra, Google Cloud).");
+  field("Anbieter", TOAuthControl::comboOAuthProvider,
+        window_.AddComboBox(Id(TOAuthControl::comboOAuthProvider), rect(), akTopLeft, false));
   field("Client-ID", TOAuthControl::edOAuthClientID,
         window_.AddEdit(Id(TOAuthControl::edOAuthClientID), rect(), akTopLeft));
   field("Client-Geheimnis", TOAuthControl::edOAuthClientSecret,
         window_.AddPasswordEdit(Id(TOAuthControl::edOAuthClientSecret), rect(), akTopLeft));
-  HWND tenant = field("Tenant", TOAuthControl::edOAuthTenant,
-                      window_.AddEdit(Id(TOAuthControl::edOAuthTenant), rect(), akTopLeft));
-  ::SendMessageW(tenant, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"leer: organizations"));
+  field("Tenant", TOAuthControl::edOAuthTenant, window_.AddEdit(Id(TOAuthControl::edOAuthTenant), rect(), akTopLeft));
   field("Autorisierungs-URL", TOAuthControl::edOAuthAuthorizeURL,
         window_.AddEdit(Id(TOAuthControl::edOAuthAuthorizeURL), rect(), akTopLeft));
   field("Token-URL", TOAuthControl::edOAuthTokenURL,

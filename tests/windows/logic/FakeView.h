@@ -26,6 +26,7 @@ struct TFakeControl {
   bool visible = true;
   bool checked = false;
   std::string toolTip;
+  std::string placeholder;
   std::vector<std::string> items;
   int current = -1;
   std::vector<int> selected;
@@ -49,6 +50,7 @@ class TFakeView : public TView {
   void SetEnabled(TControl control, bool enabled) override { controls[control].enabled = enabled; }
   void SetVisible(TControl control, bool visible) override { controls[control].visible = visible; }
   void SetToolTip(TControl control, const std::string& text) override { controls[control].toolTip = text; }
+  void SetPlaceholder(TControl control, const std::string& text) override { controls[control].placeholder = text; }
   void SetFocus(TControl) override { calls.push_back("SetFocus"); }
   void SetChecked(TControl control, bool checked) override { controls[control].checked = checked; }
   bool Checked(TControl control) const override { return At(control).checked; }
