@@ -53,9 +53,10 @@ wait_gone() {
   return 1
 }
 
-# focus WINDOW: the keyboard goes to that window from now on.
+# focus WINDOW: the keyboard goes to that window from now on. A window that closed meanwhile
+# (a box that took an earlier Enter late) is no fault here: the checks after it see the outcome.
 focus() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
   sleep 0.3
 }
 
