@@ -71,7 +71,7 @@ account_row_y() { echo $((38 + 24 * $1)); }
 # window's id in $main.
 start_program() {
   (cd "$work" && env "$trusted" wine "$@" "$program" >>"$work/program.log" 2>&1) &
-  main="$(wait_window '^Velquint - Version ' 120)" || { fail "no main window"; return 1; }
+  main="$(wait_stable_window '^Velquint - Version ' 120)" || { fail "no main window"; return 1; }
   focus "$main"
   # In a virtual desktop the X window holds the frame too: the client area starts inside it.
   eval "$(xdotool getwindowgeometry --shell "$main" | grep -E '^(WIDTH|HEIGHT)=')"

@@ -44,6 +44,20 @@ wait_window() {
   return 1
 }
 
+# wait_stable_window TITLE-REGEX [SECONDS]: like wait_window, but only a window that is still the
+# same one a second later (Wine may show a window and make it anew while it starts).
+wait_stable_window() {
+  local id again
+  id="$(wait_window "$1" "${2:-60}")" || return 1
+  for _ in 1 2 3 4 5; do
+    sleep 1
+    again="$(wait_window "$1" "${2:-60}")" || return 1
+    [[ $again == "$id" ]] && { echo "$id"; return 0; }
+    id=$again
+  done
+  return 1
+}
+
 # wait_gone TITLE-REGEX [SECONDS]: status 0 once no visible window has that title.
 wait_gone() {
   for _ in $(seq $((${2:-30} * 4))); do
