@@ -163,7 +163,7 @@ TEST_F(BulkRealServer, ThreeConnectionsDeliverEveryMailOnceAndListTheRefused) {
   std::vector<std::string> expected = all;
   std::erase(expected, "n7@example.org");
   EXPECT_EQ(Sorted(Delivered(server)), Sorted(expected));
-  EXPECT_GE(server.Connections(), 8);  // at most two mails each
+  EXPECT_GE(server.Connections(), 7);  // at most two delivered mails each (the refused one delivers none)
   EXPECT_EQ(dir.Read("failed.txt"), "n7@example.org\r\n");
   EXPECT_THAT(run.err, HasSubstr("Velquint: 14 gesendet, 1 fehlgeschlagen, 0 möglicherweise zugestellt"));
 }

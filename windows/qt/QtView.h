@@ -57,7 +57,10 @@ class TQtView : public TView {
   // Forwards every named control's edits and presses to the logic, which outlives the widgets' signals.
   template <class TLogic>
   void Connect(TLogic& logic) {
-    for (const auto& [control, widget] : controls_) {
+    for (const auto& entry : controls_) {
+      // A named copy, not a structured binding: lambdas may capture only variables.
+      const TControl control = entry.first;
+      QWidget* const widget = entry.second;
       std::function<void()> changed, clicked;
       if constexpr (requires { logic.Changed(control); }) changed = [&logic, control] { logic.Changed(control); };
       if constexpr (requires { logic.Clicked(control); }) clicked = [&logic, control] { logic.Clicked(control); };
