@@ -1,0 +1,76 @@
+# The core test suite for Windows: cross-built with MinGW-w64 and run under Wine by
+# scripts/test-windows-core.sh (ctest with CMAKE_CROSSCOMPILING_EMULATOR=wine), one Wine process
+# per test program. Included by tests/CMakeLists.txt when building for Windows.
+#
+# Here is the one list of what does not run on Windows and why: whole files compiled out, and
+# single tests left out by name (the program's --gtest_filter; scripts/test-windows-core.sh
+# prints them with their reasons). "POSIX:" marks what exists only there by nature, "Wine:"
+# a limit of Wine, not of Windows.
+
+# Under Wine the build machine's root is drive Z:, so the sources and the build tree keep their
+# paths there; the Linux-side test servers read the same folders without "Z:".
+if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
+  set(test_source_dir "Z:${PROJECT_SOURCE_DIR}")
+  set(test_binary_dir "Z:${PROJECT_BINARY_DIR}")
+endif()
+
+# The system's steps of the test support for Windows (tests/support/win32/).
+file(GLOB windows_support_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/support/win32/*.cpp")
+list(APPEND support_sources ${windows_support_sources})
+set(vq_windows_support_libraries winhttp ws2_32)
+# setenv and unsetenv, which the tests call and the Windows C runtime lacks.
+set(vq_windows_test_compat "SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/support/win32/TestCompat.h")
+
+set(vq_windows_test_folders platform coders smtp/connection message sasl smtp accounts run send app hardening peers)
+# tests/install installs and packs the Linux program (cmake --install, the .deb, the man page);
+# the Windows installer and zip are tested by scripts/test-windows-package.sh instead.
+
+# Files compiled out on Windows, whole: pairs of file (under tests/) and reason.
+set(vq_windows_skipped_files
+)
+
+# Tests left out on Windows by name: pairs of GoogleTest pattern and reason.
+set(vq_windows_skipped_tests
+)
+
+function(vq_windows_test_programs)
+  set(listing "")
+  set(skipped_files "")
+  list(LENGTH vq_windows_skipped_files count)
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 0 ${last} 2)
+      math(EXPR next "${index} + 1")
+      list(GET vq_windows_skipped_files ${index} file)
+      list(GET vq_windows_skipped_files ${next} reason)
+      list(APPEND skipped_files "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+      string(APPEND listing "tests/${file} (whole file): ${reason}\n")
+    endforeach()
+  endif()
+  set(filter "")
+  list(LENGTH vq_windows_skipped_tests count)
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 0 ${last} 2)
+      math(EXPR next "${index} + 1")
+      list(GET vq_windows_skipped_tests ${index} pattern)
+      list(GET vq_windows_skipped_tests ${next} reason)
+      string(APPEND filter ":${pattern}")
+      string(APPEND listing "${pattern}: ${reason}\n")
+    endforeach()
+  endif()
+  file(WRITE ${PROJECT_BINARY_DIR}/windows-skipped-tests.txt "${listing}")
+
+  foreach(folder ${vq_windows_test_folders})
+    string(REPLACE "/" "_" name ${folder})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+    list(REMOVE_ITEM sources ${skipped_files})
+    add_executable(test_${name} ${sources})
+    target_link_libraries(test_${name} PRIVATE vq_test_support GTest::gtest_main GTest::gmock)
+    target_compile_options(test_${name} PRIVATE ${vq_windows_test_compat})
+    add_dependencies(test_${name} velquintc)
+    # The whole program in one process: a Wine start per test would cost more than the tests.
+    add_test(NAME ${name} COMMAND test_${name} "--gtest_filter=*-${filter}")
+    set_tests_properties(${name} PROPERTIES LABELS "windows;${name}" TIMEOUT 1200)
+  endforeach()
+endfunction()
