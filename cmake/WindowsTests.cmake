@@ -27,10 +27,34 @@ set(vq_windows_test_folders platform coders smtp/connection message sasl smtp ac
 
 # Files compiled out on Windows, whole: pairs of file (under tests/) and reason.
 set(vq_windows_skipped_files
+  accounts/KeyringTest.cpp "POSIX: the libsecret keyring over D-Bus (the Credential Manager: tests/win32/PlatformTest.cpp)"
+  accounts/PasswordCommandTest.cpp "POSIX: the commands are sh scripts, ended by signals and fork (on Windows: tests/win32/wine-send.sh, a batch file through cmd)"
+  app/DisplayProbeTest.cpp "POSIX: the X11 and Wayland display sockets"
+  app/AccountCommandsTest.cpp "POSIX: the account dialogue on a pseudo-terminal (forkpty)"
+  hardening/DiskSafetyTest.cpp "POSIX: a full disk made with RLIMIT_FSIZE and SIGXFSZ, file modes"
+  hardening/ExportedStateTest.cpp "POSIX: the data the ELF executable exports to the window module (nm -D)"
+  send/OAuthBatchTest.cpp "not ported yet: plays a silent peer on BSD sockets"
+  smtp/connection/SocketTransportTest.cpp "not ported yet: peers on BSD sockets and socketpair(2)"
+  smtp/connection/TlsHandlerTest.cpp "not ported yet: peers on socketpair(2)"
 )
 
-# Tests left out on Windows by name: pairs of GoogleTest pattern and reason.
+# Tests left out on Windows by name: pairs of GoogleTest pattern and reason. Those that do not
+# compile there are compiled out in their file (#ifndef _WIN32) and named here all the same;
+# so are the checks of POSIX file modes inside tests that otherwise run.
 set(vq_windows_skipped_tests
+  AccountStoreTest.SavingTheWholeListReplacesTheFileOnce "POSIX: the replacements are counted with inotify"
+  AccountStoreTest.ALoadReadsTheFileOnceAndTheNextSeesHandEdits "POSIX: the openings are counted with inotify"
+  BulkSend.AnEndingSignalFinishesTheRunWithItsReport "POSIX: ends the run with SIGTERM"
+  BulkSend.WithoutTheNewSettingsRefusalsAndStopsReadAsTheyAlwaysDid "POSIX: one of its cases ends the run with SIGTERM"
+  InputFiles.UnusableInputStopsTheRunBeforeItConnects "POSIX: one of its cases is a FIFO (mkfifo)"
+  RunReport.AFullDiskUnderTheLogStopsTheRunOnlyBeforeTheFirstMail "POSIX: the full disk is /dev/full"
+  OAuthTest.TokensAreSavedInOneReplacementOfTheIniFile "POSIX: the replacements are counted with inotify"
+  AccountStoreTest.KeyringChosenWithoutAKeyringKeepsThePasswordInTheFile "POSIX: no keyring without a session bus, while the Credential Manager is always there"
+  HeaderCoders.ConvertBothWays "Wine: no code pages 51949 (EUC-KR) and 50220 (ISO-2022-JP), which Windows has"
+  HeaderCoders.MarkWhatTheCharsetCannotHold "Wine: no code page 50220 (ISO-2022-JP)"
+  HeaderCoder2022JP.* "Wine: no code page 50220 (ISO-2022-JP)"
+  EncodeHeaderWords.WordsOfMultiByteCharsetsHoldWholeCharacters "Wine: no code page 50220 (ISO-2022-JP)"
+  DecodeHeaderWords.DecodesAndJoinsAdjacentWords "Wine: no code page 50220 (ISO-2022-JP)"
 )
 
 function(vq_windows_test_programs)

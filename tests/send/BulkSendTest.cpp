@@ -225,6 +225,7 @@ TEST_F(BulkSend, EveryRecipientIsAccountedForWhateverTheServerDoes) {
   }
 }
 
+#ifndef _WIN32  // ends the run with SIGTERM; left out on Windows (cmake/WindowsTests.cmake)
 TEST_F(BulkSend, AnEndingSignalFinishesTheRunWithItsReport) {
   ScriptedServer server(Pipelining());
   const std::string failed = dir.File("failed.txt");
@@ -241,6 +242,7 @@ TEST_F(BulkSend, AnEndingSignalFinishesTheRunWithItsReport) {
   EXPECT_THAT(run.err, HasSubstr("Velquint: 1 gesendet, 2 fehlgeschlagen, 0 möglicherweise zugestellt"));
   EXPECT_THAT(Log(), HasSubstr("Ende DoSending"));
 }
+#endif
 
 TEST_F(BulkSend, TheFailedListTakesAnyPath) {
   ScriptedServer server(Pipelining().On("RCPT", 1, ServerScript().Send("550 5.1.1 No such user")));
@@ -291,6 +293,7 @@ struct DefaultRunCase {
   std::vector<std::string> commands;
 };
 
+#ifndef _WIN32  // ends the run with SIGTERM; left out on Windows (cmake/WindowsTests.cmake)
 // Without delivery settings a per-recipient run keeps the rules of a single mail: the
 // server's text alone as the error, a refused copy fails the mail, no size check of its
 // own, and a stop signal ends the run without a word about the recipients never tried.
@@ -377,6 +380,7 @@ TEST_F(BulkSend, WithoutTheNewSettingsRefusalsAndStopsReadAsTheyAlwaysDid) {
     }
   }
 }
+#endif
 
 TEST_F(BulkSend, KeysOfTheNewParametersInsideOtherLinesChangeNothing) {
   ScriptedServer server(Pipelining());

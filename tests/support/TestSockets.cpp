@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,6 +92,40 @@ void ResetOnClose(int socket) {
   setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
 }
 
+int ConnectToLoopback(int port, int timeoutMs) {
+  StartWinsock();
+  const int socket = NotInherited(::socket(AF_INET, SOCK_STREAM, 0));
+  const DWORD limit = static_cast<DWORD>(timeoutMs);
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+  setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (socket >= 0 && connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return socket;
+  if (socket >= 0) closesocket(socket);
+  return -1;
+}
+void MakeSocketPair(int ends[2]) {
+  std::uint16_t port = 0;
+  const int listener = ListenOnLoopback(1, port);
+  ends[0] = listener < 0 ? -1 : ConnectToLoopback(port, 0);
+  pollfd waiting{static_cast<SOCKET>(listener), POLLIN, 0};
+  ends[1] = ends[0] < 0 || PollSockets(&waiting, 1, 10000) != 1 ? -1 : AcceptClient(listener);
+  if (listener >= 0) closesocket(listener);
+  if (ends[1] < 0) {
+    if (ends[0] >= 0) closesocket(ends[0]);
+    throw std::runtime_error("no connection over 127.0.0.1 for a socket pair");
+  }
+  u_long blocking = 0;  // accepted from the non-blocking listener
+  ioctlsocket(ends[1], FIONBIO, &blocking);
+}
+void ForgetSocketError() { WSASetLastError(0); }
+ReceiveEnd LastReceiveEnd() {
+  const int error = WSAGetLastError();
+  return error == WSAETIMEDOUT ? ReceiveEnd::TimedOut : error == WSAECONNRESET ? ReceiveEnd::Reset : ReceiveEnd::Closed;
+}
+
 // WSAPoll waits for sockets only: a datagram the read end never takes keeps it readable.
 StopSignal::StopSignal() {
   StartWinsock();
@@ -131,6 +166,27 @@ bool SocketWouldBlock() { return errno == EAGAIN || errno == EINTR; }
 void ResetOnClose(int socket) {
   const linger abort{1, 0};
   setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
+int ConnectToLoopback(int port, int timeoutMs) {
+  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const timeval limit{static_cast<time_t>(timeoutMs / 1000), static_cast<suseconds_t>(timeoutMs % 1000 * 1000)};
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (socket >= 0 && connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return socket;
+  if (socket >= 0) close(socket);
+  return -1;
+}
+void MakeSocketPair(int ends[2]) {
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw std::runtime_error("socketpair failed");
+}
+void ForgetSocketError() { errno = 0; }
+ReceiveEnd LastReceiveEnd() {
+  return errno == EAGAIN ? ReceiveEnd::TimedOut : errno == ECONNRESET ? ReceiveEnd::Reset : ReceiveEnd::Closed;
 }
 
 StopSignal::StopSignal() {

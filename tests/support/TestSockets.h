@@ -29,6 +29,17 @@ bool SocketWouldBlock();
 // The next close sends RST instead of FIN.
 void ResetOnClose(int socket);
 
+// Two connected stream sockets, blocking: a socketpair(2), or on Windows a connection over
+// 127.0.0.1. Throws std::runtime_error when the system refuses.
+void MakeSocketPair(int ends[2]);
+// A blocking connection to 127.0.0.1:port whose receives and sends give up after timeoutMs;
+// -1 when it cannot connect.
+int ConnectToLoopback(int port, int timeoutMs);
+// Why the last receive got nothing: its time-out, a reset, or the peer's orderly close.
+enum class ReceiveEnd { TimedOut, Reset, Closed };
+void ForgetSocketError();
+ReceiveEnd LastReceiveEnd();
+
 // A handle that turns readable for every poll once Trigger() was called, from any thread.
 class StopSignal {
  public:
