@@ -39,7 +39,9 @@ std::string TransportMessage(const THttpsAnswer& answer, const std::string& url,
     case THttpsFailure::Untrusted:
       return "Das Zertifikat des Anmeldeservers " + host + " ist nicht vertrauenswürdig (" + answer.detail + ").";
     case THttpsFailure::NotHttps: return "Die Adresse \"" + url + "\" des Anmeldeservers ist keine https-Adresse.";
-    case THttpsFailure::NoLibrary: return "Die HTTP-Bibliothek (" + answer.detail + ") konnte nicht gestartet werden.";
+    case THttpsFailure::NoLibrary:
+      return "Die HTTP-Bibliothek für die Anfrage an den Anmeldeserver " + host +
+             " ist nicht verfügbar: " + answer.detail;
     default: return "Die Verbindung zum Anmeldeserver " + host + " ist fehlgeschlagen (" + answer.detail + ").";
   }
 }

@@ -102,6 +102,9 @@ std::string KeyringProblem(TKeyringState state) {
     case TKeyringState::ServiceNotAnswering:
       return "Schlüsselbund nicht erreichbar (der Schlüsselbund-Dienst antwortet nicht)";
     case TKeyringState::Locked: return "Schlüsselbund gesperrt (bitte in der Sitzung entsperren)";
+    case TKeyringState::NoLibrary:
+      return "Schlüsselbund nicht nutzbar (Velquint konnte libsecret nicht laden; Abhilfe: das Paket \"libsecret-1-0\" "
+             "installieren)";
   }
   return {};
 }

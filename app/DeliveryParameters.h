@@ -1,6 +1,7 @@
 #pragma once
 // The batch parameters of the delivery settings (/MAILSPERCONNECTION:, /MAILSPERMINUTE:,
-// /RETRYCOUNT:, /FAILEDLIST:, /PIPELINING). Unlike the older keys, which count anywhere in a
+// /RETRYCOUNT:, /FAILEDLIST:, /PIPELINING,
+// /PARALLEL:). Unlike the older keys, which count anywhere in a
 // line, these count only at the start of a line (app/ParameterKeys.h).
 #include <string>
 

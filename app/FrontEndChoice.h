@@ -1,7 +1,8 @@
 #pragma once
 // The front end an executable runs with. Each executable links one of the implementations:
 // FrontEndWithWindows.cpp (the Qt windows when a display answers, else headless),
-// FrontEndOfConsole.cpp (text on stderr only) and FrontEndWithBoxes.cpp (message boxes).
+// FrontEndOfConsole.cpp (text on stderr only) and, for velquint.exe on Windows,
+// windows/win32/FrontEndWithWin32Windows.cpp (the Win32 windows).
 #include <memory>
 
 #include "app/FrontEnd.h"

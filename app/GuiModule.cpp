@@ -1,25 +1,15 @@
 #include "app/GuiModule.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "app/DisplayProbe.h"
 #include "app/Usage.h"
-#include "platform/FileUtils.h"
 #include "platform/ModuleLoader.h"
-#include "platform/ProgramPaths.h"
+#include "platform/ModulePlaces.h"
 
 namespace {
 
 const std::string kBatchHint = "Ohne Fenster arbeitet Velquint im Stapelbetrieb.\r" + UsageLine();
-
-// Beside the executable first, so that a build tree or a portable folder uses its own module;
-// then the installed place. VQ_GUI_MODULE_FROM_BIN comes from the install rules.
-std::vector<std::string> ModuleCandidates() {
-  const std::filesystem::path directory = std::filesystem::path(ProgramFilePath()).parent_path();
-  return {(directory / kGuiModuleName).string(),
-          (directory / VQ_GUI_MODULE_FROM_BIN / kGuiModuleName).lexically_normal().string()};
-}
 
 std::string NotFound(const std::vector<std::string>& candidates) {
   std::string text = "Die Fenster von Velquint konnten nicht geladen werden: das Fenstermodul fehlt.\rGesucht wurde:";
@@ -40,16 +30,10 @@ std::string NotLoadable(const std::string& path, const std::string& loaderError)
 
 TLoadedWindows LoadGuiFrontEnd(int* argc, char** argv, TRunContext& run) {
   if (!DisplayReachable()) return {};
-  const std::vector<std::string> candidates = ModuleCandidates();
-  std::string path;
-  for (const std::string& candidate : candidates) {
-    if (FileExists(candidate)) {
-      path = candidate;
-      break;
-    }
-  }
+  const TModuleSearch search = FindModule(kGuiModuleName, ModuleFolders());
+  const std::string& path = search.path;
   // A batch run goes on without windows; only the window mode reports the problem.
-  if (path.empty()) return {.problem = NotFound(candidates)};
+  if (path.empty()) return {.problem = NotFound(search.candidates)};
   // Loaded for the whole process and never unloaded: the windows live until the end.
   TModuleSymbol loaded = LoadModuleSymbol(path, kGuiFactorySymbol);
   if (loaded.address == nullptr) return {.problem = NotLoadable(path, loaded.problem)};

@@ -1,7 +1,6 @@
 #pragma once
-// The front end of the Windows desktop program while it has no windows of its own: messages
-// and questions in the system's message box (none with /SILENT), no progress view, and a
-// window mode that says how to call the program instead.
+// The message boxes of the Windows desktop program: messages and questions in the system's
+// message box (none with /SILENT). The front end of its Win32 windows shows its boxes through it.
 #include "app/HeadlessFrontEnd.h"
 
 class TMessageBoxFrontEnd final : public THeadlessFrontEnd {

@@ -74,6 +74,15 @@ constexpr const char* kLogHelp[] = {
     "LOG-Informationen zur ggf. erforderlichen Fehlersuche geschrieben.",
 };
 
+constexpr const char* kParallelHelp[] = {
+    "/PARALLEL:n",
+    "Nur mit /ONEMAILPERRECEIPT: die Emails werden über n Verbindungen zugleich versendet (Standard 1, ",
+    "höchstens 100; in der INI-Datei MailsInParallel). Jede Verbindung nimmt sich den nächsten ",
+    "Empfänger der Liste; /MAILSPERMINUTE: begrenzt alle Verbindungen zusammen. Die Anbieter ",
+    "begrenzen die Verbindungen je Postfach, z. B. Microsoft 365 auf 3; mehr Verbindungen werden ",
+    "dort abgewiesen.",
+};
+
 using enum TParameterKey;
 using enum TKeyPlace;
 
@@ -96,6 +105,7 @@ constexpr TParameterKeyInfo kKeys[] = {
     {RetryCount, "/RETRYCOUNT:", LineStart, "", {}},
     {FailedList, "/FAILEDLIST:", LineStart, "", {}},
     {Pipelining, "/PIPELINING", WholeLine, "", {}},
+    {Parallel, "/PARALLEL:", LineStart, "/PARALLEL:n", kParallelHelp},
     {OAuthLogin, "/OAUTHLOGIN", WholeLine, "/OAUTHLOGIN", {}},
 };
 

@@ -24,6 +24,7 @@ enum class TParameterKey {
   RetryCount,
   FailedList,
   Pipelining,
+  Parallel,
   OAuthLogin,
 };
 

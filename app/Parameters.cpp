@@ -10,6 +10,7 @@
 #include "platform/InputFile.h"
 #include "platform/TextFile.h"
 #include "platform/Utf8.h"
+#include "run/ListFile.h"
 #include "run/Utilities.h"
 #include "send/Composition.h"
 
@@ -52,6 +53,43 @@ std::string RecipientLineProblem(TVqEMailAddressList& parsed, std::string_view l
   return !parsed.Empty() && allHaveAddress ? std::string() : "sie keine E-Mail-Adresse enthält";
 }
 
+// Walks the recipient file's entries (its non-empty trimmed lines) in order, each checked as
+// the mail will read it, and hands each usable one to keep. Returns the German text naming
+// the first unusable line and its number (nothing after it is kept), empty when all are usable.
+template <class Keep>
+std::string CheckRecipientFile(const std::string& path, Keep&& keep) {
+  TListFile file(path, ListFileIsUtf8(path));
+  TVqEMailAddressList parsed;
+  std::string address;
+  while (file.NextEntry(address)) {
+    const std::string reason = RecipientLineProblem(parsed, address);
+    if (!reason.empty()) {
+      return "Zeile " + std::to_string(file.LineNumber()) + " ergibt keine verwendbare Adresse, weil " + reason + ": " +
+             Shortened(address) + "\rBitte die Zeile in der Datei berichtigen.";
+    }
+    keep(std::move(address));
+  }
+  return {};
+}
+
+std::string UnreadableRecipientFile(const char* label, const std::string& path, const std::string& problem) {
+  return std::string("Die angegebene Datei mit den Adressaten (") + label + ") \"" + path +
+         "\" konnte nicht ausgewertet werden." + (problem.empty() ? "" : "\r\r" + problem);
+}
+
+// A To list for a per-recipient run is only checked here, line by line, and read again as
+// the run sends, so that the run's memory does not grow with the list. False, with the
+// problem, when a line is unusable or the list empty; nothing changes then.
+bool CheckToListFile(TMailRequest& request, const std::string& path, std::string& problem) {
+  if (!FileExists(path)) return false;
+  bool any = false;
+  problem = CheckRecipientFile(path, [&any](std::string&&) { any = true; });
+  if (!problem.empty() || !any) return false;
+  request.mailTo.clear();
+  request.mailToFile = path;
+  return true;
+}
+
 // Reads one parameter list into the run; counts the required items and remembers whether a
 // message named a fault.
 class TParameterReader {
@@ -81,9 +119,10 @@ bool TParameterReader::ApplyRecipients(const TParameterLine& line) {
     if (!line.Holds(recipient.key)) continue;
     const std::string value = line.Value(recipient.key);
     std::string problem;
-    if (!ReadRecipientFile(request_, value, recipient.kind, &problem)) {
-      return Complain(std::string("Die angegebene Datei mit den Adressaten (") + recipient.label + ") \"" + value +
-                      "\" konnte nicht ausgewertet werden." + (problem.empty() ? "" : "\r\r" + problem));
+    const bool read = recipient.key == TParameterKey::To ? CheckToListFile(request_, value, problem)
+                                                         : ReadRecipientFile(request_, value, recipient.kind, &problem);
+    if (!read) {
+      return Complain(UnreadableRecipientFile(recipient.label, value, problem));
     }
     ++requiredCount_;
   }
@@ -153,6 +192,15 @@ bool TParameterReader::Read(const std::vector<std::string>& parameters) {
   TRunFlags& flags = run_.flags;
   const bool complete = requiredCount_ >= kCompleteCount;
   if (flags.logEnabled) flags.batchMode = complete;
+  // Only a per-recipient batch run reads its To list as it goes; the window and a single
+  // mail show and send the list's text.
+  const std::string toFile = request_.mailToFile;
+  if (!toFile.empty() && !(flags.batchMode && request_.oneMailPerRecipient)) {
+    std::string problem;
+    if (!ReadRecipientFile(request_, toFile, "T", &problem)) {
+      return Complain(UnreadableRecipientFile("MAILTO:", toFile, problem));
+    }
+  }
   // Four counted items need not include an account; such a request must never be sent.
   if (complete && flags.batchMode && request_.accountIndex < 0) return false;
   return flags.logEnabled || complete;
@@ -168,25 +216,8 @@ bool ReadRecipientFile(TMailRequest& request, const std::string& path, const std
                        : upperKind == "B" ? &request.mailBCC
                                           : nullptr;
   if (field == nullptr) return false;
-  // The lines are joined straight from the file's text: a long list costs about its own
-  // size once more, not an object per line.
-  const std::string text = ReadInputText(path);
   std::string joined;
-  joined.reserve(text.size());
-  TVqEMailAddressList parsed;
-  size_t lineNumber = 0;
-  std::string failure;
-  ForEachLine(text, [&](std::string_view line) {
-    ++lineNumber;
-    if (!failure.empty()) return;
-    const std::string address = TrimText(line);
-    if (address.empty()) return;
-    const std::string reason = RecipientLineProblem(parsed, address);
-    if (!reason.empty()) {
-      failure = "Zeile " + std::to_string(lineNumber) + " ergibt keine verwendbare Adresse, weil " + reason + ": " +
-                Shortened(address) + "\rBitte die Zeile in der Datei berichtigen.";
-      return;
-    }
+  const std::string failure = CheckRecipientFile(path, [&joined](std::string&& address) {
     if (!joined.empty()) joined += ';';
     joined += address;
   });
@@ -196,6 +227,7 @@ bool ReadRecipientFile(TMailRequest& request, const std::string& path, const std
   }
   if (joined.empty()) return false;
   *field = std::move(joined);
+  if (field == &request.mailTo) request.mailToFile.clear();
   return true;
 }
 

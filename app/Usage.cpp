@@ -32,7 +32,7 @@ std::string UsageText() {
          "  velquint                      Hauptfenster (braucht eine Anzeige und das Paket velquint-gui)\n" +  //
          "  " + SendCall() + "\n" +                                                                            //
          indent + Forms({CC, BCC, Attachments, ContentType}, true) + "\n" +                                    //
-         indent + Forms({OneMailPerRecipient, Log, Silent}, true) + "\n" +                                     //
+         indent + Forms({OneMailPerRecipient, Parallel, Log, Silent}, true) + "\n" +                           //
          "  velquint " + Forms({ParameterFile}) + " " + Forms({Log, Silent}, true) + "\n" +                    //
          "  velquint " + Forms({Account, OAuthLogin}) + "\n" +                                                 //
          "\n"
@@ -57,8 +57,9 @@ std::string UsageText() {
 std::string VersionLine() { return "velquint " + GetVersionValue(ProgramFilePath(), 2); }
 
 std::string NoWindowModeText() {
-  return "Das Hauptfenster von Velquint gibt es unter Windows noch nicht: ohne Parameter kann das Programm "
-         "hier nichts tun.\rVelquint verschickt Mails mit Parametern im Stapelbetrieb.\r" +
+  return "velquintc.exe ist das Programm für die Eingabeaufforderung und öffnet keine Fenster: ohne Parameter "
+         "kann es nichts tun. Das Hauptfenster öffnet velquint.exe.\rvelquintc verschickt Mails mit Parametern "
+         "im Stapelbetrieb.\r" +
          UsageLine() +
          "\rAlle Aufrufe und das Einrichten der Konten zeigt \"velquintc --help\" in der Eingabeaufforderung.";
 }

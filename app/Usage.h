@@ -9,6 +9,6 @@ std::string UsageLine();
 std::string UsageText();
 // "velquint " and the version of the running program, for --version.
 std::string VersionLine();
-// Why a start without parameters opens no window on a system where the windows are not
-// built (Windows, for now), and how the program is called there instead.
+// Why a start of the console program (velquintc.exe) without parameters opens no window, and
+// how it is called instead.
 std::string NoWindowModeText();

@@ -37,15 +37,40 @@ bench_body() {
     printf "%s", substr(text, 1, 5120) }' >"$1"
 }
 
-# bench_keep_message TARGET COMMAND...: runs a Velquint batch run with /LOG and moves the
-# message it kept, Velquint's own composition, to TARGET as the other senders' message.
+# bench_keep_message TARGET COMMAND...: runs a Velquint batch run against the test SMTP
+# server and keeps the mail it received, Velquint's own composition, as TARGET: the other
+# senders' message. The account's INI is restored afterwards.
 bench_keep_message() {
-  local target=$1 log=$work/config/velquint/Logfile.log kept
+  local target=$1 keep=$work/keep ini=$work/config/velquint/Velquint.ini
   shift
-  rm -f "$log"
-  "$@" /LOG
-  kept=$(sed -n 's/.*EmailMessage als temp. Datei gespeichert in:"\(.*\)"$/\1/p' "$log" | tail -n 1)
-  [ -n "$kept" ] && [ -s "$kept" ] || { echo "no kept message in $log" >&2; exit 1; }
-  mv "$kept" "$target"
-  rm -f "$log"
+  mkdir -p "$keep"
+  ln -sfn "$work/pki" "$keep/pki"
+  cp "$ini" "$keep/Velquint.ini"
+  bench_account "$(bash scripts/test-peers.sh start-smtp "$keep" --user "$user" --password "$password")"
+  "$@"
+  bash scripts/test-peers.sh stop "$keep"
+  mv "$keep/Velquint.ini" "$ini"
+  [ -s "$keep/mail/message-000001.eml" ] || { echo "the test SMTP server got no mail" >&2; exit 1; }
+  mv "$keep/mail/message-000001.eml" "$target"
+  rm -rf "$keep"
+}
+
+# bench_build_message TARGET BODY ATTACHMENT: the mail Velquint composes for BODY with
+# ATTACHMENT, in its layout (text part, then the attachment as base64 lines of 76
+# characters, CR LF line ends), built with standard tools: the message curl uploads.
+bench_build_message() {
+  local boundary=Bench=_0123456789abcdefghijklmnopqrstu
+  {
+    printf 'From: "Velquint Bench" <%s>\nSubject: Benchmark\nTo: %s\n' "$from" "$to"
+    printf 'Content-Type: multipart/mixed; boundary="%s"\nMIME-Version: 1.0\n' "$boundary"
+    printf 'Date: %s\nMessage-Id: <bench@localhost>\n\n' "$(LC_ALL=C date -R)"
+    printf 'This is a multi-part message in MIME format\n\n--%s\n' "$boundary"
+    printf 'Content-Type: text/plain; charset="utf-8"\nContent-Transfer-Encoding: quoted-printable\n'
+    printf 'Content-Disposition: inline\n\n'
+    sed 's/ü/=C3=BC/g; s/ä/=C3=A4/g; s/ö/=C3=B6/g; s/ß/=C3=9F/g' "$2"
+    printf '\n--%s\nContent-Type: application/octet-stream;\n\tname="%s"\n' "$boundary" "$(basename "$3")"
+    printf 'Content-Transfer-Encoding: base64\nContent-Disposition: attachment;\n\tfilename="%s"\n\n' "$(basename "$3")"
+    base64 -w 76 "$3"
+    printf '\n--%s--\n\n' "$boundary"
+  } | sed 's/$/\r/' >"$1"
 }

@@ -36,43 +36,7 @@ pki=$work/pki ca=$work/pki/ca.crt
 from=sender@velquint.test
 user=demo password=demo-passwort
 
-# Starts a program that writes its port into the ready file; leaves the port in $started.
-start() { # name program arguments...
-  local name=$1
-  shift
-  rm -f "$work/$name.port"
-  "$@" --ready-file "$work/$name.port" >"$work/$name.log" 2>&1 </dev/null &
-  pids+=($!)
-  for _ in $(seq 300); do
-    [ -s "$work/$name.port" ] && { started=$(cat "$work/$name.port"); return; }
-    sleep 0.1
-  done
-  echo "$name did not start:" >&2
-  cat "$work/$name.log" >&2
-  exit 1
-}
-stop_last() {
-  kill "${pids[-1]}"
-  wait "${pids[-1]}" 2>/dev/null || true
-  unset 'pids[-1]'
-}
-
-start_server() { # sink|aiosmtpd
-  case $1 in
-    sink) start sink "$sink" --cert "$pki/server.crt" --key "$pki/server.key" --pipelining ;;
-    aiosmtpd) rm -rf "$work/mail"
-      start aiosmtpd /usr/bin/python3 tests/servers/smtp_server.py --cert "$pki/server.crt" --key "$pki/server.key" \
-        --output "$work/mail" --user "$user" --password "$password" --pipelining ;;
-  esac
-}
-# Stops the server and leaves in $got how many mails it took.
-stop_server() { # sink|aiosmtpd
-  stop_last
-  case $1 in
-    sink) got=$(sed -n 's/^sink: \([0-9]*\) mails.*/\1/p' "$work/sink.log") ;;
-    aiosmtpd) got=$(find "$work/mail" -name '*.json' | wc -l) ;;
-  esac
-}
+. bench/servers.sh
 
 bench_body "$work/body.txt"
 addresses() { for i in $(seq "$1"); do printf 'r%05d@velquint.test\n' "$i"; done; }
@@ -140,7 +104,6 @@ for server in $servers; do
   for sender in "${senders[@]}"; do timed "$server $sender" "$sender"; done
   stop_last  # the proxy
   stop_server "$server"
-  # (the first server also got the message kept for the others)
   expected=$(( ${#senders[@]} * recipients ))
   [ "$got" -ge "$expected" ] || { echo "$server got $got mails, $expected were sent" >&2; exit 1; }
 done

@@ -171,7 +171,7 @@ for _ in $(seq "$small_runs"); do
   timed swaks swaks_send --data "@$work/small.eml"
   timed msmtp msmtp_send "$work/small.eml"
 done
-stop_sink $((4 * small_runs + 1))
+stop_sink $((4 * small_runs))
 table "1. One 5 KB text mail, process start to exit ($small_runs runs each)"
 printf '  Velquint / curl = %s (goal <= 1.00: %s)\n' "$(ratio velquint curl)" "$(verdict "$(ratio velquint curl)" '<=' 1.00)"
 
@@ -196,7 +196,7 @@ for _ in $(seq "$large_runs"); do
   VQ_RSS=1 timed swaks swaks_send --header "Subject: Benchmark" --body "@$work/body.txt" --attach "@$work/attachment.bin"
   VQ_RSS=1 timed s-nail snail_send
 done
-stop_sink $((4 * large_runs + 1))
+stop_sink $((4 * large_runs))
 table "2. One mail with a 100 MB attachment, composed and sent ($large_runs runs each; curl sends it pre-built)"
 printf '  Velquint / curl = %s (goal <= 1.30: %s)\n' "$(ratio velquint curl)" "$(verdict "$(ratio velquint curl)" '<=' 1.30)"
 for name in swaks s-nail; do

@@ -1,21 +1,27 @@
-# Install layout: the program in bin/, the window module in lib/velquint/, the desktop
+# Install layout: the program in bin/, its modules in lib/velquint/, the desktop
 # files, icons, manual pages and documentation under share/. Two components, so that a
 # package without the windows installs on a server without Qt: "core" (the program, its
-# manual and documentation) and "gui" (the window module, menu entry, icons, metainfo).
+# library modules, manual and documentation) and "gui" (the window module, menu entry, icons, metainfo).
 include(GNUInstallDirs)
 
 set(VQ_MODULE_INSTALL_DIR "lib/velquint")
 set(VQ_APP_ID "org.velquint.Velquint")
 
-# The executable finds the module from its own location, so the path is relative to bin/.
+# The executable finds its modules from its own location, so the path is relative to bin/.
 file(RELATIVE_PATH vq_module_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${VQ_MODULE_INSTALL_DIR}")
-set_source_files_properties(${PROJECT_SOURCE_DIR}/app/GuiModule.cpp TARGET_DIRECTORY vq_app
-  PROPERTIES COMPILE_DEFINITIONS "VQ_GUI_MODULE_FROM_BIN=\"${vq_module_from_bin}\"")
+set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/ModulePlaces.cpp TARGET_DIRECTORY vq_platform
+  PROPERTIES COMPILE_DEFINITIONS "VQ_MODULES_FROM_BIN=\"${vq_module_from_bin}\"")
 
 # "cmake --install" strips, as a package does; "cmake -DCMAKE_INSTALL_DO_STRIP=0 -P
 # cmake_install.cmake" keeps the symbols. (cpack strips with CPACK_STRIP_FILES.)
 install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)\n  set(CMAKE_INSTALL_DO_STRIP 1)\nendif()")
 install(TARGETS velquint RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT core)
+if(NOT WIN32)
+  # The modules for libcurl and libsecret: a batch run may need them, so they come with the program.
+  install(TARGETS velquint-https velquint-keyring LIBRARY DESTINATION ${VQ_MODULE_INSTALL_DIR} COMPONENT core)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/debian/velquint.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velquint COMPONENT core EXCLUDE_FROM_ALL)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velquint COMPONENT core)
 

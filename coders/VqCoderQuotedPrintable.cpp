@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/HexText.h"
@@ -53,11 +54,12 @@ constexpr std::array<ByteClass, 256> kClasses = MakeClasses();
 // Writes the encoded form; a blank is held back until the next byte tells whether it ends its line.
 class TQuotedPrintableWriter {
  public:
+  // The buffer is left uninitialised: a short text part must not pay for clearing it.
   explicit TQuotedPrintableWriter(TVqStream& destination)
-      : destination_(destination), buffer_(kFlushSize + kReadSize * kMaxOutputPerByte, '\0') {}
+      : destination_(destination), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
   void Put(const unsigned char* bytes, size_t n) {
-    out_ = buffer_.data() + used_;
+    out_ = buffer_.get() + used_;
     for (size_t i = 0; i < n; ++i) {
       unsigned char c = bytes[i];
       if (afterCR_) {
@@ -87,21 +89,22 @@ class TQuotedPrintableWriter {
           column_ == 0 ? Escaped(c) : Token(c);
       }
     }
-    used_ = static_cast<size_t>(out_ - buffer_.data());
+    used_ = static_cast<size_t>(out_ - buffer_.get());
     if (used_ >= kFlushSize) Flush();
   }
 
   // The last line ends with CR LF even without a terminator in the input.
   void Finish() {
-    out_ = buffer_.data() + used_;
+    out_ = buffer_.get() + used_;
     if (lineOpen_) EndLine();
-    used_ = static_cast<size_t>(out_ - buffer_.data());
+    used_ = static_cast<size_t>(out_ - buffer_.get());
     Flush();
   }
 
  private:
   // An escape, a soft line break and a held blank's escape and line end at most.
   static constexpr size_t kMaxOutputPerByte = 8;
+  static constexpr size_t kBufferSize = kFlushSize + kReadSize * kMaxOutputPerByte;
 
   void Advance(int length) {
     column_ += length;
@@ -150,12 +153,12 @@ class TQuotedPrintableWriter {
   }
 
   void Flush() {
-    if (used_ > 0) destination_.Write(buffer_.data(), used_);
+    if (used_ > 0) destination_.Write(buffer_.get(), used_);
     used_ = 0;
   }
 
   TVqStream& destination_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;      // bytes of buffer_ waiting to be written
   char* out_ = nullptr;  // write position while a chunk is encoded
   int column_ = 0;

@@ -95,6 +95,10 @@ class TVqMessage {
   void WriteToFile(const std::string& path, bool headersOnly = false);
   // Writes onto the stream what WriteToFile would write into the file.
   void WriteAsFile(TVqStream& stream, bool headersOnly = false);
+  // The size in bytes of what WriteToFile would write, with the attachments measured by
+  // their sizes rather than read and encoded. A failure (an attachment that cannot be
+  // opened) leaves the size of what comes before it; it shows again when the message is sent.
+  int64_t FileSize();
   // Writes the message onto the stream (which stays open), then "." unless headers only.
   void WriteToStream(TVqStream& stream, bool headersOnly = false);
 

@@ -5,6 +5,7 @@
 #include "coders/VqHeaderCoder.h"
 #include "coders/VqMessageCoder.h"
 #include "message/HeaderSafety.h"
+#include "message/OverlappedWriting.h"
 #include "platform/AsciiText.h"
 #include "platform/FileUtils.h"
 #include "platform/ScopeGuard.h"
@@ -48,6 +49,13 @@ std::string TextBodyBytes(TVqText& part) {
   return text;
 }
 
+// The length of what the MIME encoder makes of `bytes` bytes: 4 characters for every 3
+// bytes begun, in lines of 76 characters, each ended by CR LF.
+uint64_t Base64Length(uint64_t bytes) {
+  const uint64_t characters = (bytes + 2) / 3 * 4;
+  return characters + (characters + 75) / 76 * 2;
+}
+
 bool HasHighByte(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (!IsAscii(line)) return true;
@@ -60,7 +68,7 @@ bool HasHighByte(const std::vector<std::string>& lines) {
 void TVqMessageWriter::WriteMessage(TVqMessage& message, bool headersOnly) {
   InWorkPhase(output_, [&] {
     if (message.NoEncode) {
-      output_.WriteLines(message.CustomHeaders.Lines());
+      output_.WriteDataLines(message.CustomHeaders.Lines());
       output_.WriteLine("");
       if (!headersOnly) output_.WriteDataLines(message.Body);
       return;
@@ -72,7 +80,8 @@ void TVqMessageWriter::WriteMessage(TVqMessage& message, bool headersOnly) {
 
 void TVqMessageWriter::WriteHeader(TVqMessage& message) {
   message.BuildHeader();
-  output_.WriteLines(message.LastGeneratedHeaders.Lines());
+  // As data lines too: however a value got into the header, no line of it ends the data.
+  output_.WriteDataLines(message.LastGeneratedHeaders.Lines());
 }
 
 void TVqMessageWriter::WriteBody(TVqMessage& message) {
@@ -199,10 +208,14 @@ void TVqMessageWriter::WriteTextPart(const TVqMessage& message, TVqText& part) {
     return;
   }
   TVqMemoryStream source(std::move(bytes));
-  std::vector<std::string> lines = SameTextAscii(transfer, "base64")
-                                       ? TVqMessageEncoderMIME().EncodeLines(source)
-                                       : TVqMessageEncoderQuotedPrintable().EncodeLines(source);
-  output_.WriteDataLines(lines);
+  TVqMemoryStream encodedBody;
+  if (SameTextAscii(transfer, "base64")) {
+    TVqMessageEncoderMIME().Encode(source, encodedBody);
+  } else {
+    TVqMessageEncoderQuotedPrintable().Encode(source, encodedBody);
+  }
+  // Both encoders end every line with CR LF and start none with ".": nothing to escape.
+  output_.WriteBytes(encodedBody.Bytes());
 }
 
 void TVqMessageWriter::WriteAttachmentPart(const TVqMessage& message, TVqAttachment& part) {
@@ -216,9 +229,14 @@ void TVqMessageWriter::WriteAttachmentPart(const TVqMessage& message, TVqAttachm
   TVqStream& content = part.OpenContent();
   {
     TScopeGuard closeContent([&part] { part.CloseContent(); });
-    TVqMessageEncoderMIME encoder;
-    encoder.SetFilename(part.FileName);
-    output_.WriteInPortions(kAttachmentBatchBytes, [&](TVqStream& output) { encoder.Encode(content, output); });
+    if (!output_.CountInsteadOfWriting(Base64Length(static_cast<uint64_t>(content.Size())))) {
+      TVqMessageEncoderMIME encoder;
+      encoder.SetFilename(part.FileName);
+      // Reading and encoding the next portion overlaps with writing the last one.
+      WriteOverlapped(
+          kPortionBytes, [&](TVqStream& encoded) { encoder.Encode(content, encoded); },
+          [this](std::string_view bytes) { output_.WriteBytes(bytes); });
+    }
   }
   output_.WriteLine("");
 }

@@ -9,9 +9,10 @@
 
 class TVqMessageWriter {
  public:
-  // Attachment data leaves in portions of this size, one progress step each; the SMTP
-  // client sends the body in portions of this size too, so that their progress steps match.
-  static constexpr int32_t kAttachmentBatchBytes = 8192;
+  // Encoded attachment data is handed to the output in portions of at least this size, and
+  // the SMTP client sends the body in portions of this size: four full TLS records each,
+  // one send and one progress step, and few enough hand-overs between the two threads.
+  static constexpr int32_t kPortionBytes = 64 * 1024;
 
   explicit TVqMessageWriter(TVqMessageOutput& output) : output_(output) {}
 

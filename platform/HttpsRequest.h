@@ -2,7 +2,8 @@
 // One HTTPS request of the program (the OAuth token requests): a GET, or a form POSTed, to an
 // https address, answered with the status and the body. The server is verified by the
 // program's TLS trust policy (TlsTrust.h); no other scheme is used and no redirect followed,
-// so nothing sent ever travels in clear or to another place. POSIX: libcurl with OpenSSL; an
+// so nothing sent ever travels in clear or to another place. POSIX: libcurl with OpenSSL,
+// loaded at the first request (a program that sends none never maps it); an
 // implementation on another TLS stack keeps these guarantees, the extra roots of `trust`
 // included, and sorts its failures into the kinds below. The caller decides what a failure
 // or an answer means and says so to the user.
@@ -37,8 +38,10 @@ enum class THttpsFailure {
 
 struct THttpsAnswer {
   THttpsFailure failure = THttpsFailure::None;
-  std::string detail;  // with a failure: the library's own words (or its name for NoLibrary)
-  long status = 0;     // with an answer: the HTTP status, the body whatever it is
+  // With a failure: the library's own words; for NoLibrary its name, or in German why it
+  // could not be loaded and what to install.
+  std::string detail;
+  long status = 0;  // with an answer: the HTTP status, the body whatever it is
   std::string body;
 };
 

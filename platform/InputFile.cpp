@@ -59,6 +59,19 @@ std::string ReadInputTextBytes(const std::string& path) {
   return bytes;
 }
 
+TInputFileReader::TInputFileReader(const std::string& path) : path_(path) {
+  OpenRegularFile(path, file_);
+  if (file_.Size() > kMaxInputTextBytes) throw EInputFileRefused(TooLarge(path, file_.Size()));
+}
+
+size_t TInputFileReader::Read(char* buffer, size_t size) {
+  const TFileTransfer got = file_.Read(buffer, size);
+  if (got.error != 0) throw EFileError("Error reading file \"" + path_ + "\". " + std::strerror(got.error));
+  total_ += static_cast<int64_t>(got.bytes);
+  if (total_ > kMaxInputTextBytes) throw EInputFileRefused(TooLarge(path_, total_));
+  return got.bytes;
+}
+
 void CheckAttachmentSource(const std::string& path) {
   TFileHandle file;
   OpenRegularFile(path, file);

@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 
-// What asking for the keyring found; only Ready lets secrets be read and stored.
-enum class TKeyringState { Ready, NoSessionBus, BusNotAnswering, NoService, ServiceNotAnswering, Locked };
+// What asking for the keyring found; only Ready lets secrets be read and stored. NoLibrary:
+// the system's keyring library (libsecret) could not be loaded.
+enum class TKeyringState { Ready, NoSessionBus, BusNotAnswering, NoService, ServiceNotAnswering, Locked, NoLibrary };
 
 // Whether the keyring answers and is unlocked.
 TKeyringState AskSystemKeyring();

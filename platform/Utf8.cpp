@@ -1,5 +1,7 @@
 #include "platform/Utf8.h"
 
+#include <algorithm>
+
 namespace {
 
 // Windows-1252 at 0x80..0x9F; 0 marks the five undefined positions, which keep their C1 value.
@@ -99,6 +101,8 @@ std::string Latin1ToUtf8(std::string_view bytes) {
 }
 
 std::string Utf8To7Bit(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(text);  // the usual case, without decoding
   std::string out;
   out.reserve(text.size());
   for (size_t pos = 0; pos < text.size();) {

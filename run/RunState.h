@@ -15,6 +15,9 @@ struct TRunFlags {
 
 struct TMailRequest {
   std::string mailTo;
+  // The list file whose addresses are the To text of a per-recipient batch run, read as the
+  // run sends rather than held in mailTo (then empty); empty when mailTo holds the To text.
+  std::string mailToFile;
   std::string mailCC;
   std::string mailBCC;
   std::string subject;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Keeps the core portable: every .cpp of the source folders (not tests/ or bench/) outside
-platform/posix/ and gui/ must compile for Windows with MinGW-w64 (syntax only), so a POSIX call
+platform/posix/ and windows/qt/ must compile for Windows with MinGW-w64 (syntax only), so a POSIX call
 outside the OS layer fails.
 
 The include folders and definitions come from the build's compile_commands.json; third-party
@@ -22,7 +22,7 @@ import sys
 import tempfile
 
 COMPILER = "x86_64-w64-mingw32-g++-posix"
-SKIPPED = ("platform/posix/", "gui/")
+SKIPPED = ("platform/posix/", "windows/qt/")
 # Third-party headers as the core includes them, and where the host keeps them.
 SHIM = {
     "openssl": ["/usr/include/openssl/*.h", "/usr/include/*-linux-gnu/openssl/*.h"],

@@ -12,6 +12,7 @@ packages=(
   python3 python3-aiosmtpd
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis wine wine64
+  fonts-wine xdotool x11-apps netpbm iproute2
   librsvg2-bin dpkg-dev lintian desktop-file-utils appstream man-db groff-base
 )
 if [ "${VQ_WITH_BENCH_TOOLS:-0}" = 1 ]; then

@@ -19,6 +19,7 @@ cmake --build build -j"$jobs"
 bash scripts/build-windows.sh
 bash scripts/test-windows-core.sh build-win
 bash tests/win32/wine-send.sh build-win/velquintc.exe
+bash tests/win32/wine-windows.sh build-win/velquint.exe
 bash scripts/test-windows-package.sh dist
 
 if [ "${VQ_SKIP_SANITIZERS:-0}" != 1 ]; then

@@ -54,16 +54,16 @@ bool KeptConnectionEnded(const TVqMailOutcome& outcome) {
 class TBulkRun {
  public:
   TBulkRun(TVqSMTP& smtp, TVqMessage& message, const TRunContext& run, const TBulkMailSteps& steps,
-           TDeliveryWaiter& waiter, TFailedRecipientsReport& report)
+           TDeliveryWaiter& waiter, TBulkShared& shared)
       : smtp_(smtp),
         message_(message),
         run_(run),
         settings_(run.delivery),
         steps_(steps),
         waiter_(waiter),
-        report_(report),
+        report_(shared.report),
         rules_(settings_.Rules()),
-        limiter_(settings_.mailsPerMinute),
+        limiter_(shared.limiter),
         retry_(settings_.retryCount, settings_.retryPauseSeconds) {}
 
   // One address; false when it did not get the mail. Never raises.
@@ -94,7 +94,7 @@ class TBulkRun {
   TDeliveryWaiter& waiter_;
   TFailedRecipientsReport& report_;
   const TPerRecipientRules rules_;
-  TRateLimiter limiter_;
+  TRateLimiter& limiter_;
   TRetryPolicy retry_;
   int32_t mailsOnConnection_ = 0;
 };
@@ -229,9 +229,10 @@ bool TBulkRun::Deliver(const std::string& address, const std::string* nextAddres
 
 }  // namespace
 
-TBulkRunResult RunBulkSend(TVqSMTP& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
-                           TRunContext& run, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
-                           TFailedRecipientsReport& report) {
+TBulkRunResult RunBulkSend(TVqSMTP& smtp, TVqMessage& message, TBulkShared& shared, TRunContext& run,
+                           const TBulkMailSteps& steps, TDeliveryWaiter& waiter) {
+  TRecipientSource& recipients = shared.recipients;
+  TFailedRecipientsReport& report = shared.report;
   const TPerRecipientRules rules = run.delivery.Rules();
   smtp.AllowPipelining = run.delivery.pipelining;
   smtp.OnPipelinedReply = [](const std::string& command, const std::string& reply) {
@@ -241,10 +242,15 @@ TBulkRunResult RunBulkSend(TVqSMTP& smtp, TVqMessage& message, const std::vector
     // Leaving continueSending true goes on with the other recipients.
     smtp.OnFailedRecipient = [](TVqComponent*, const std::string&, const std::string&, const std::string&, bool&) {};
   }
-  TBulkRun bulk(smtp, message, run, steps, waiter, report);
+  TBulkRun bulk(smtp, message, run, steps, waiter, shared);
   TBulkRunResult result;
-  for (size_t i = 0; i < recipients.size(); ++i) {
-    const std::string& address = recipients[i];
+  // Each address is taken one ahead, so that its commands may follow the mail before it.
+  std::string address;
+  std::string next;
+  bool nextTaken = recipients.Next(next);
+  while (nextTaken) {
+    address = std::move(next);
+    nextTaken = recipients.Next(next);
     const bool stopped = waiter.Cancelled();
     if (stopped) {
       result.stoppedEarly = true;
@@ -259,7 +265,7 @@ TBulkRunResult RunBulkSend(TVqSMTP& smtp, TVqMessage& message, const std::vector
     if (stopped) {
       report.Failed(address);
     } else {
-      sent = bulk.Send(address, i + 1 < recipients.size() ? &recipients[i + 1] : nullptr);
+      sent = bulk.Send(address, nextTaken ? &next : nullptr);
       bulk.CloseWhenFull();
     }
     if (!sent) steps.notSent();

@@ -4,11 +4,12 @@
 // did not get the mail.
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "send/DeliverySettings.h"
 #include "send/DeliveryWaiter.h"
 #include "send/FailedRecipientsReport.h"
+#include "send/RateLimiter.h"
+#include "send/RecipientSource.h"
 #include "send/RunContext.h"
 #include "smtp/VqSMTP.h"
 
@@ -31,7 +32,17 @@ struct TBulkRunResult {
   bool stoppedEarly = false;  // the run was stopped while recipients were left untried
 };
 
-// Sends one mail per address under run.delivery and its rules; the tally is left in report.
-TBulkRunResult RunBulkSend(TVqSMTP& smtp, TVqMessage& message, const std::vector<std::string>& recipients,
-                           TRunContext& run, const TBulkMailSteps& steps, TDeliveryWaiter& waiter,
-                           TFailedRecipientsReport& report);
+// What the connections of one run share: the addresses still to be sent, the rate limit of
+// the whole run and the tally of who did not get the mail.
+struct TBulkShared {
+  TRecipientSource& recipients;
+  TRateLimiter& limiter;
+  TFailedRecipientsReport& report;
+};
+
+// Sends one mail per address it takes from shared.recipients, over one connection at a time,
+// under run.delivery and its rules; the tally is left in shared.report. Several calls may
+// run at once on threads of their own, each with its own client, message, run context copy,
+// steps and waiter.
+TBulkRunResult RunBulkSend(TVqSMTP& smtp, TVqMessage& message, TBulkShared& shared, TRunContext& run,
+                           const TBulkMailSteps& steps, TDeliveryWaiter& waiter);

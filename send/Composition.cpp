@@ -7,7 +7,6 @@
 #include "platform/LocalTime.h"
 #include "platform/TempFile.h"
 #include "platform/TextFile.h"
-#include "platform/VqStream.h"
 #include "run/LogFile.h"
 #include "send/HtmlToText.h"
 #include "send/SendLog.h"
@@ -41,33 +40,13 @@ void AddTextParts(TVqMessage& message, const std::string& body, const std::strin
   text.SetContentDisposition("inline");
 }
 
-// Takes the bytes of a message written only to learn its size.
-class TByteCounter final : public TVqStream {
- public:
-  size_t Read(void*, size_t) override { return 0; }
-  void Write(const void*, size_t count) override { size_ += static_cast<int64_t>(count); }
-  int64_t Position() const override { return size_; }
-  void SetPosition(int64_t) override { throw EVqException("A byte counter cannot seek."); }
-  int64_t Size() const override { return size_; }
-
- private:
-  int64_t size_ = 0;
-};
-
-// Writes the message once to learn its size. Failures only leave the size smaller or 0;
-// the same failure shows again when the message is sent. Only the log ever points at the
-// temporary file, so without logging the bytes are just counted: a large attachment is
-// not written to disk a second time. With logging the copy goes as soon as it is measured:
-// kept, every mail of every run would stay on disk in full.
+// The message's size. Failures only leave the size smaller or 0; the same failure shows
+// again when the message is sent. Only the log ever points at the temporary file, so
+// without logging the size is computed: attachments are neither read nor encoded for it.
+// With logging the copy goes as soon as it is measured: kept, every mail of every run
+// would stay on disk in full.
 int64_t MeasureMessage(TVqMessage& message, bool logEnabled) {
-  if (!logEnabled) {
-    TByteCounter counter;
-    try {
-      message.WriteAsFile(counter, false);
-    } catch (const std::exception&) {
-    }
-    return counter.Size();
-  }
+  if (!logEnabled) return message.FileSize();
   std::string path = MakeTempFileName();
   if (!path.empty()) {
     try {

@@ -1,6 +1,6 @@
 #pragma once
-// Turns the request and the chosen account into the message of one mail, and writes it
-// once to a temporary file to learn its size.
+// Turns the request and the chosen account into the message of one mail, and learns its
+// size: from a temporary copy when the run logs (the log names it), else computed.
 #include <ctime>
 #include <string>
 #include <string_view>

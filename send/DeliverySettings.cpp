@@ -20,5 +20,7 @@ TDeliverySettings ReadDeliverySettings(const std::string& iniPath) {
   settings.mailsPerMinute = ReadCount(iniPath, "MailsPerMinute", defaults.mailsPerMinute);
   settings.retryCount = ReadCount(iniPath, "RetryCount", defaults.retryCount);
   settings.retryPauseSeconds = ReadCount(iniPath, "RetryPause", defaults.retryPauseSeconds);
+  const int32_t parallel = ReadCount(iniPath, "MailsInParallel", defaults.mailsInParallel);
+  if (parallel >= 1 && parallel <= TDeliverySettings::kMaxMailsInParallel) settings.mailsInParallel = parallel;
   return settings;
 }

@@ -24,11 +24,15 @@ struct TDeliverySettings {
   int32_t retryCount = 0;            // further attempts after a temporary failure
   int32_t retryPauseSeconds = 30;    // pause before the first retry; doubled for each further one
   std::string failedRecipientsFile;  // empty: no report file
+  int32_t mailsInParallel = 1;       // connections at the same time, each with its own share of the list
+
+  // The most connections a run opens at once: far above any provider's limit per mailbox.
+  static constexpr int32_t kMaxMailsInParallel = 100;
 
   // Whether any of the settings asks for more than one connection per mail without retry.
   bool Active() const {
     return mailsPerConnection != 1 || pipelining || mailsPerMinute > 0 || retryCount > 0 ||
-           !failedRecipientsFile.empty();
+           !failedRecipientsFile.empty() || mailsInParallel != 1;
   }
   TPerRecipientRules Rules() const {
     const bool active = Active();

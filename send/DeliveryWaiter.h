@@ -2,6 +2,7 @@
 // The clock of a per-recipient run and its waits (rate limit, pause before a retry). The
 // real one sleeps in short steps while the windows stay responsive and ends the wait
 // early when the user cancels or a termination signal comes; tests put in one that only records the waits.
+#include <atomic>
 #include <chrono>
 
 class TDeliveryWaiter {
@@ -24,5 +25,19 @@ class TUserWaiter : public TDeliveryWaiter {
   bool Cancelled() const override;
 
  private:
-  bool cancelled_ = false;
+  std::atomic<bool> cancelled_ = false;
+};
+
+// The waits of one connection of a parallel run, on a thread of its own: it sleeps without
+// touching the windows (the run's own thread serves them) and shares the cancel of the run.
+class TConnectionWaiter : public TDeliveryWaiter {
+ public:
+  explicit TConnectionWaiter(TDeliveryWaiter& run) : run_(run) {}
+  Clock::time_point Now() override { return run_.Now(); }
+  bool WaitUntil(Clock::time_point when) override;
+  void Cancel() override { run_.Cancel(); }
+  bool Cancelled() const override { return run_.Cancelled(); }
+
+ private:
+  TDeliveryWaiter& run_;
 };

@@ -68,7 +68,35 @@ class TAccountTokenSource : public TVqOAuthTokenSource {
   std::string token_;
 };
 
+// The run's secrets serve every connection: one asks at a time.
+class TLockedTokenSource : public TVqOAuthTokenSource {
+ public:
+  TLockedTokenSource(std::unique_ptr<TVqOAuthTokenSource> source, std::mutex& lock)
+      : source_(std::move(source)), lock_(lock) {}
+  std::string UserName() override {
+    const std::lock_guard guard(lock_);
+    return source_->UserName();
+  }
+  std::string AccessToken() override {
+    const std::lock_guard guard(lock_);
+    return source_->AccessToken();
+  }
+  bool RenewAccessToken() override {
+    const std::lock_guard guard(lock_);
+    return source_->RenewAccessToken();
+  }
+
+ private:
+  std::unique_ptr<TVqOAuthTokenSource> source_;
+  std::mutex& lock_;
+};
+
 }  // namespace
+
+std::unique_ptr<TVqOAuthTokenSource> LockedTokenSource(std::unique_ptr<TVqOAuthTokenSource> source, std::mutex& lock) {
+  if (!source) return nullptr;
+  return std::make_unique<TLockedTokenSource>(std::move(source), lock);
+}
 
 std::unique_ptr<TVqOAuthTokenSource> MakeOAuthTokenSource(const TMailAccount& account, TRunCredentials& credentials,
                                                           int32_t readTimeout) {

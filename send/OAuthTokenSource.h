@@ -2,6 +2,7 @@
 // The OAuth token source of an account for the send run.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "accounts/Account.h"
 #include "accounts/RunCredentials.h"
@@ -12,3 +13,7 @@
 // provider's answers.
 std::unique_ptr<TVqOAuthTokenSource> MakeOAuthTokenSource(const TMailAccount& account, TRunCredentials& credentials,
                                                           int32_t readTimeout);
+
+// The source (null stays null) for the connections of a parallel run, which share the run's
+// secrets: each call holds lock, the lock those connections take for the secrets.
+std::unique_ptr<TVqOAuthTokenSource> LockedTokenSource(std::unique_ptr<TVqOAuthTokenSource> source, std::mutex& lock);

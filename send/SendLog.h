@@ -5,7 +5,19 @@
 // gone out the trace never decides a mail's fate: a line that cannot be written ends the
 // trace for the rest of the send run, and the failure is reported on its own when the run
 // is over. A trace that fails before the first mail stops the run (see RunLogFailure).
+// Safe from the threads of a run's parallel connections: each line is written whole, and on
+// a thread that names its connection (TLogConnection) it begins with that name.
 void LogLine(const std::string& text);
+
+// While it lives, the lines this thread writes begin with "[n] ", naming the connection the
+// thread serves, so that the trace of several connections at once stays readable.
+class TLogConnection {
+ public:
+  explicit TLogConnection(int number);
+  ~TLogConnection();
+  TLogConnection(const TLogConnection&) = delete;
+  TLogConnection& operator=(const TLogConnection&) = delete;
+};
 
 // Starts a send run's trace afresh, written when logEnabled (the run flags' choice at the
 // start of the run); a failure of an earlier run is forgotten.

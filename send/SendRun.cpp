@@ -2,17 +2,23 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "accounts/AccountStore.h"
 #include "accounts/PasswordCommand.h"
 #include "platform/AtomicFile.h"
 #include "platform/PrintableText.h"
+#include "platform/ScopeGuard.h"
 #include "platform/TerminationSignal.h"
 #include "platform/UserInterface.h"
 #include "run/RunState.h"
 #include "run/Utilities.h"
 #include "send/BulkSend.h"
 #include "send/Composition.h"
+#include "send/ConnectionThreads.h"
 #include "send/DeliverySettings.h"
 #include "send/OAuthTokenSource.h"
 #include "send/RunContext.h"
@@ -25,78 +31,87 @@ namespace {
 
 constexpr const char* kCaption = "Velquint - Hinweis";
 bool sendRunActive = false;
-int progressPosition = 0;  // the bar's position, kept for texts that leave it unchanged
 
-void Progress(const std::string& text) { UserInterface().ShowProgress(text, progressPosition); }
+// Where one connection shows its progress, and the bar's position, kept for texts that
+// leave it unchanged.
+struct TProgressView {
+  TUserInterface& ui;
+  int position = 0;
 
-void Progress(const std::string& text, int position) {
-  progressPosition = position;
-  UserInterface().ShowProgress(text, position);
-}
+  void Show(const std::string& text) { ui.ShowProgress(text, position); }
+  void Show(const std::string& text, int newPosition) {
+    position = newPosition;
+    ui.ShowProgress(text, position);
+  }
+};
 
-void ConnectEvents(TVqSMTP& smtp, TRunContext& run) {
-  smtp.OnStatus = [](TVqComponent*, TVqStatus, const std::string& text) {
+void ConnectEvents(TVqSMTP& smtp, TRunContext& run, TProgressView& view) {
+  smtp.OnStatus = [&view](TVqComponent*, TVqStatus, const std::string& text) {
     LogLine("    SMTP.Status : " + text);
-    Progress(text);
+    view.Show(text);
   };
-  smtp.OnConnected = [](TVqComponent*) {
+  smtp.OnConnected = [&view](TVqComponent*) {
     LogLine("    SMTP.Connected : Connected");
-    Progress("Connected");
+    view.Show("Connected");
   };
-  smtp.OnDisconnected = [&run](TVqComponent*) {
+  smtp.OnDisconnected = [&run, &view](TVqComponent*) {
     run.flags.transferFinished = true;
     LogLine("    SMTP.Disonnected : Disonnected");
-    Progress("Disonnected");
+    view.Show("Disonnected");
   };
-  smtp.OnWorkBegin = [](TVqComponent*, TWorkMode, int64_t total) {
+  smtp.OnWorkBegin = [&view](TVqComponent*, TWorkMode, int64_t total) {
     LogLine("    SMTP.WorkBegin : (" + std::to_string(total) + " Bytes )");
-    Progress("WorkBegin : AWorkCountMax : (" + std::to_string(total) + " Bytes )");
+    view.Show("WorkBegin : AWorkCountMax : (" + std::to_string(total) + " Bytes )");
   };
-  smtp.OnWork = [&run](TVqComponent*, TWorkMode, int64_t count) {
+  smtp.OnWork = [&run, &view](TVqComponent*, TWorkMode, int64_t count) {
     LogLine("    SMTP.Work : Sende ... (" + std::to_string(count) + " Bytes gesendet)");
     if (run.mailSize > 0) {
       int position = static_cast<int32_t>(static_cast<uint32_t>(count));
-      Progress("Sende ... (" + std::to_string(count) + " Bytes  von " + std::to_string(run.mailSize) + " gesendet)",
-               position > 0 ? position : progressPosition);
+      view.Show("Sende ... (" + std::to_string(count) + " Bytes  von " + std::to_string(run.mailSize) + " gesendet)",
+                position > 0 ? position : view.position);
     } else {
-      Progress("Sende ... (" + std::to_string(count) + " Bytes gesendet)");
+      view.Show("Sende ... (" + std::to_string(count) + " Bytes gesendet)");
     }
   };
   smtp.OnPlainTextGreeting = [](TVqComponent*) {
     LogLine("    SMTP.TLS : Server antwortet unverschlüsselt, weiter mit STARTTLS");
   };
-  smtp.OnWorkEnd = [&run](TVqComponent*, TWorkMode) {
+  smtp.OnWorkEnd = [&run, &view](TVqComponent*, TWorkMode) {
     run.flags.sentOk = true;
     run.flags.transferFinished = true;
     LogLine("    SMTP.WorkEnd : ");
-    Progress("");
+    view.Show("");
   };
 }
 
-// The events report to the run under way.
-TSendComponents& Components(TRunContext& run) {
+// The process's components, their events reporting to the run under way.
+TSendComponents& Components(TRunContext& run, TProgressView& view) {
   TSendComponents& components = SendComponents();
-  ConnectEvents(components.SMTP, run);
+  ConnectEvents(components.SMTP, run, view);
   return components;
 }
 
-void ReportFailure(TRunContext& run, const std::string& message) {
+void ReportFailure(TRunContext& run, TProgressView& view, const std::string& message) {
   LogLine("    SMTP.Sendmail : Error:" + message);
   run.flags.sentOk = false;
-  Progress(message, 0);
-  if (!run.flags.silent) ShowMessageBox("Folgender Fehler ist aufgetreten:\r" + message, kCaption);
-  Progress("", 0);
+  view.Show(message, 0);
+  if (!run.flags.silent) view.ui.ShowMessageBox("Folgender Fehler ist aufgetreten:\r" + message, kCaption);
+  view.Show("", 0);
 }
 
 // While it lives, closing the progress window cancels: the socket is shut down, so that the
 // call in progress fails with the client's own error and the connection is closed after it
 // has returned, never from inside it; a per-recipient run also stops waiting.
+void ShutDownSocket(TSendComponents& c) {
+  if (auto* socket = dynamic_cast<TVqIOHandlerSocket*>(c.SMTP.IOHandler())) socket->Socket().Shutdown();
+}
+
 class TCancelWiring {
  public:
-  TCancelWiring(TSendComponents& c, TDeliveryWaiter* waiter) {
-    UserInterface().SetCancelAction([&c, waiter] {
+  TCancelWiring(TDeliveryWaiter* waiter, std::function<void()> shutDownSockets) {
+    UserInterface().SetCancelAction([waiter, shutDownSockets = std::move(shutDownSockets)] {
       if (waiter) waiter->Cancel();
-      if (auto* socket = dynamic_cast<TVqIOHandlerSocket*>(c.SMTP.IOHandler())) socket->Socket().Shutdown();
+      shutDownSockets();
     });
   }
   ~TCancelWiring() { UserInterface().SetCancelAction({}); }
@@ -105,34 +120,34 @@ class TCancelWiring {
 };
 
 // Connects, delivers and judges the outcome; every error is reported, none escapes.
-bool Transfer(TRunContext& run, TSendComponents& c) {
-  TCancelWiring cancel(c, nullptr);
+bool Transfer(TRunContext& run, TSendComponents& c, TProgressView& view) {
+  TCancelWiring cancel(nullptr, [&c] { ShutDownSocket(c); });
   try {
     LogLine("   Starte SMTP.Sendmail");
     c.SMTP.ConnectAndGreet();
     c.SMTP.Deliver(c.Message);
     // The client raises its work-end before Deliver returns; one pass lets the
     // windows catch up. A transfer that never finished counts as not sent.
-    UserInterface().ProcessMessages();
+    view.ui.ProcessMessages();
     bool sent = run.flags.transferFinished && run.flags.sentOk;
     if (sent) {
       LogLine("    SMTP.Sendmail : OK");
     } else {
       LogLine("    SMTP.Sendmail : Error:" + EscapeControls(c.SMTP.LastReply().Summary(), TLineBreaks::Escape));
     }
-    Progress("", 0);
+    view.Show("", 0);
     return sent;
   } catch (const std::exception& e) {
     // The message may carry the server's reply lines: shown with their breaks, never with
     // the server's own control bytes.
-    ReportFailure(run, EscapeControls(e.what(), TLineBreaks::KeepCrLfPairs));
+    ReportFailure(run, view, EscapeControls(e.what(), TLineBreaks::KeepCrLfPairs));
     return false;
   }
 }
 
 // SendMail's steps before the transfer: the client's account settings, the composed message
 // and their log lines. Null, with nothing composed, when no account is selected.
-const TMailAccount* PrepareMail(TRunContext& run, TSendComponents& c, TRunCredentials& credentials,
+const TMailAccount* PrepareMail(TRunContext& run, TSendComponents& c, TProgressView& view, TRunCredentials& credentials,
                                 const std::string* singleAddress) {
   run.flags.sentOk = false;
   ClearMessage(run, c.Message);
@@ -141,7 +156,7 @@ const TMailAccount* PrepareMail(TRunContext& run, TSendComponents& c, TRunCreden
   if (run.SelectedAccount() == nullptr) {
     // Nothing is composed or sent without an account.
     LogLine("   Bitte Account auswählen.");
-    if (!run.flags.silent) ShowMessageBox("Bitte Account auswählen.", kCaption);
+    if (!run.flags.silent) view.ui.ShowMessageBox("Bitte Account auswählen.", kCaption);
     return nullptr;
   }
   const TMailAccount& account = *run.SelectedAccount();
@@ -154,30 +169,32 @@ const TMailAccount* PrepareMail(TRunContext& run, TSendComponents& c, TRunCreden
   LogLine("   SMTPPort : " + std::to_string(account.SMTPPort));
   ComposeContent(run, c.Message, account, singleAddress);
 
-  if (run.mailSize == 0) UserInterface().HideProgressBar();
-  UserInterface().SetProgressMaximum(run.mailSize);
-  progressPosition = 0;
+  if (run.mailSize == 0) view.ui.HideProgressBar();
+  view.ui.SetProgressMaximum(run.mailSize);
+  view.position = 0;
   return &account;
 }
 
 // PrepareMail, where a secret that cannot be had fails this mail rather than the run:
 // reported like a failed send, nothing composed is sent.
-const TMailAccount* PrepareMailOrReport(TRunContext& run, TSendComponents& c, TRunCredentials& credentials) {
+const TMailAccount* PrepareMailOrReport(TRunContext& run, TSendComponents& c, TProgressView& view,
+                                        TRunCredentials& credentials) {
   try {
-    return PrepareMail(run, c, credentials, nullptr);
+    return PrepareMail(run, c, view, credentials, nullptr);
   } catch (const EPasswordCommandError& e) {
-    ReportFailure(run, e.what());
+    ReportFailure(run, view, e.what());
   } catch (const EAccountPasswordUnreachable& e) {
-    ReportFailure(run, e.what());
+    ReportFailure(run, view, e.what());
   }
   return nullptr;
 }
 
 // The single mail of a run that is not per recipient.
 bool SendMail(TRunContext& run, TRunCredentials& credentials) {
-  TSendComponents& c = Components(run);
+  TProgressView view{UserInterface()};
+  TSendComponents& c = Components(run, view);
   c.SMTP.SetIOHandler(nullptr);
-  const TMailAccount* prepared = PrepareMailOrReport(run, c, credentials);
+  const TMailAccount* prepared = PrepareMailOrReport(run, c, view, credentials);
   if (!prepared) {
     LogLine("  Ende SendMail");
     return false;
@@ -187,7 +204,7 @@ bool SendMail(TRunContext& run, TRunCredentials& credentials) {
   bool sent = false;
   try {
     ConfigureTransport(c.SMTP, c.logins, account, MakeOAuthTokenSource(account, credentials, run.readTimeout));
-    sent = Transfer(run, c);
+    sent = Transfer(run, c, view);
   } catch (...) {
     try {
       c.SMTP.QuitAndClose(true);
@@ -207,35 +224,8 @@ void ReportLogFailure(const TRunContext& run, bool mailsAttempted) {
   if (!message.empty() && !run.flags.silent) ShowMessageBox(message, kCaption);
 }
 
-void NotSentBox(const TRunContext& run) {
-  if (!run.flags.silent) ShowMessageBox("Die Email konnte NICHT versendet werden.", kCaption);
-}
-
-// A comma inside a quoted display name or a comment does not separate addresses.
-bool OpensQuoteOrComment(const std::string& text) {
-  TVqEMailAddressList parsed;
-  return parsed.SetAddressesText(text) != TAddressTextEnd::Closed;
-}
-
-// The single To addresses of a per-recipient run. Empty entries (two separators in a row,
-// a trailing separator) are left out, since each would send one mail to everyone; when
-// nothing but empty entries remains, the one empty entry gives the mail to CC and BCC.
-std::vector<std::string> RecipientList(const TMailRequest& request) {
-  std::string to = request.mailTo;
-  if (!to.empty() && to.back() == ';') to.pop_back();
-  std::vector<std::string> entries;
-  SplitText(NormalizeAddresses(to), ',', '#', entries);
-  std::vector<std::string> list;
-  std::string pending;  // pieces of one address whose quote or comment is still open
-  for (std::string& entry : entries) {
-    pending = pending.empty() ? std::move(entry) : pending + "," + entry;
-    if (OpensQuoteOrComment(pending)) continue;
-    if (!pending.empty()) list.push_back(std::move(pending));
-    pending.clear();
-  }
-  if (!pending.empty()) list.push_back(std::move(pending));
-  if (list.empty()) list.emplace_back();
-  return list;
+void NotSentBox(const TRunContext& run, TUserInterface& ui) {
+  if (!run.flags.silent) ui.ShowMessageBox("Die Email konnte NICHT versendet werden.", kCaption);
 }
 
 void LogTermination() {
@@ -264,34 +254,118 @@ bool FailedListWritable(const TRunContext& run, const std::string& path) {
   return false;
 }
 
-// A per-recipient run under the delivery settings and their rules (DeliverySettings.h).
-bool RunBulk(TRunContext& run, TRunCredentials& credentials, const std::vector<std::string>& recipients) {
-  if (!FailedListWritable(run, run.delivery.failedRecipientsFile)) return false;
-  TSendComponents& c = Components(run);
-  const TMailAccount* account = nullptr;
-  TBulkMailSteps steps;
-  steps.compose = [&](const std::string* address) {
-    account = PrepareMail(run, c, credentials, address);
-    return account != nullptr;
-  };
-  steps.configureConnection = [&] {
-    c.SMTP.SetIOHandler(nullptr);
-    ConfigureAccount(c.SMTP, *account, run.readTimeout, credentials);
-    ConfigureTransport(c.SMTP, c.logins, *account, MakeOAuthTokenSource(*account, credentials, run.readTimeout));
-  };
-  steps.progress = [](const std::string& text) { Progress(text); };
-  // The reason may carry the server's reply: shown with its breaks, never with its control bytes.
-  steps.reportFailure = [&run](const std::string& message) {
-    ReportFailure(run, EscapeControls(message, TLineBreaks::KeepCrLfPairs));
-  };
-  steps.notSent = [&run] { NotSentBox(run); };
+// One connection of a per-recipient run and what it works on: its client and message, its
+// own copy of the run context (the composed mail's size and the flags of its mails) and its
+// view. The lock guards what the connections share: the run's secrets, the composition and
+// the client's socket while it is replaced (a cancel shuts it down from the run's thread).
+struct TConnection {
+  TSendComponents& c;
+  TRunContext& run;
+  TProgressView& view;
+  TRunCredentials& credentials;
+  std::mutex& lock;
+  const TMailAccount* account = nullptr;  // of the mail composed last
+};
 
+// The steps refer to the connection, which must outlive them.
+TBulkMailSteps StepsOf(TConnection& connection) {
+  TConnection& on = connection;
+  TBulkMailSteps steps;
+  steps.compose = [&on](const std::string* address) {
+    const std::lock_guard guard(on.lock);
+    on.account = PrepareMail(on.run, on.c, on.view, on.credentials, address);
+    return on.account != nullptr;
+  };
+  steps.configureConnection = [&on] {
+    const std::lock_guard guard(on.lock);
+    on.c.SMTP.SetIOHandler(nullptr);
+    ConfigureAccount(on.c.SMTP, *on.account, on.run.readTimeout, on.credentials);
+    ConfigureTransport(
+        on.c.SMTP, on.c.logins, *on.account,
+        LockedTokenSource(MakeOAuthTokenSource(*on.account, on.credentials, on.run.readTimeout), on.lock));
+  };
+  steps.progress = [&on](const std::string& text) { on.view.Show(text); };
+  // The reason may carry the server's reply: shown with its breaks, never with its control bytes.
+  steps.reportFailure = [&on](const std::string& message) {
+    ReportFailure(on.run, on.view, EscapeControls(message, TLineBreaks::KeepCrLfPairs));
+  };
+  steps.notSent = [&on] { NotSentBox(on.run, on.view.ui); };
+  return steps;
+}
+
+// Today's run: one connection at a time, on the run's own thread.
+TBulkRunResult RunOneConnection(TRunContext& run, TRunCredentials& credentials, TBulkShared& shared,
+                                TUserWaiter& waiter) {
+  TProgressView view{UserInterface()};
+  std::mutex lock;
+  TConnection connection{Components(run, view), run, view, credentials, lock};
+  const TBulkMailSteps steps = StepsOf(connection);
+  TCancelWiring cancel(run.delivery.Rules().cancelEndsRun ? &waiter : nullptr,
+                       [&connection] { ShutDownSocket(connection.c); });
+  return RunBulkSend(connection.c.SMTP, connection.c.Message, shared, run, steps, waiter);
+}
+
+// MailsInParallel connections at once, each on a thread of its own that takes the next
+// address from the shared list; the run's thread serves the windows meanwhile. Every line
+// a connection logs begins with its number.
+TBulkRunResult RunParallel(TRunContext& run, TRunCredentials& credentials, TBulkShared& shared, TUserWaiter& waiter) {
+  const int count = run.delivery.mailsInParallel;
+  TRelayedInterface relay;
+  std::mutex lock;
+  // Each connection's components, made and ended by its thread; under the lock, so that a
+  // cancel finds each socket still there.
+  std::vector<std::unique_ptr<TSendComponents>> components(static_cast<size_t>(count));
+  std::vector<TBulkRunResult> results(static_cast<size_t>(count));
+
+  UserInterface().HideProgressBar();
+  TCancelWiring cancel(&waiter, [&] {
+    const std::lock_guard guard(lock);
+    for (const auto& c : components)
+      if (c) ShutDownSocket(*c);
+  });
+  RunConnectionThreads(
+      count,
+      [&](int number) {
+        const size_t index = static_cast<size_t>(number - 1);
+        const TLogConnection logName(number);
+        TRunContext connectionRun = run;
+        TProgressView view{relay};
+        TSendComponents* c = nullptr;
+        {
+          const std::lock_guard guard(lock);
+          c = (components[index] = std::make_unique<TSendComponents>()).get();
+        }
+        // Ends the components while what their events report to still lives.
+        const TScopeGuard end([&] {
+          const std::lock_guard guard(lock);
+          components[index].reset();
+        });
+        ConnectEvents(c->SMTP, connectionRun, view);
+        TConnection connection{*c, connectionRun, view, credentials, lock};
+        const TBulkMailSteps steps = StepsOf(connection);
+        TConnectionWaiter connectionWaiter(waiter);
+        results[index] = RunBulkSend(c->SMTP, c->Message, shared, connectionRun, steps, connectionWaiter);
+      },
+      relay, UserInterface(), [&waiter] { waiter.Cancel(); });
+
+  TBulkRunResult result;
+  for (const TBulkRunResult& one : results) {
+    result.allSent = result.allSent && one.allSent;
+    result.stoppedEarly = result.stoppedEarly || one.stoppedEarly;
+  }
+  return result;
+}
+
+// A per-recipient run under the delivery settings and their rules (DeliverySettings.h).
+bool RunBulk(TRunContext& run, TRunCredentials& credentials, TRecipientSource& recipients) {
+  if (!FailedListWritable(run, run.delivery.failedRecipientsFile)) return false;
   const TPerRecipientRules rules = run.delivery.Rules();
   TUserWaiter waiter;
-  TCancelWiring cancel(c, rules.cancelEndsRun ? &waiter : nullptr);
-
+  TRateLimiter limiter(run.delivery.mailsPerMinute);
   TFailedRecipientsReport report;
-  const TBulkRunResult result = RunBulkSend(c.SMTP, c.Message, recipients, run, steps, waiter, report);
+  TBulkShared shared{recipients, limiter, report};
+  const TBulkRunResult result = run.delivery.mailsInParallel > 1 ? RunParallel(run, credentials, shared, waiter)
+                                                                 : RunOneConnection(run, credentials, shared, waiter);
   // A run that accounts for the recipients it did not try notes any stop; one that
   // simply ends notes the stop that left recipients out.
   if (TerminationRequested() && (rules.accountsForUntried || result.stoppedEarly)) LogTermination();
@@ -314,8 +388,8 @@ bool RunBulk(TRunContext& run, TRunCredentials& credentials, const std::vector<s
 // cannot be written.
 bool RunSend(TRunContext& run) {
   const bool perRecipient = run.request.oneMailPerRecipient;
-  std::vector<std::string> recipients;
-  if (perRecipient) recipients = RecipientList(run.request);
+  std::unique_ptr<TRecipientSource> recipients;
+  if (perRecipient) recipients = std::make_unique<TRecipientSource>(run.request);
   TRunCredentials credentials(run.IniPath(), PasswordCommandLimit(run.IniPath(), run.readTimeout));
 
   UserInterface().BeginSendRun();
@@ -335,11 +409,11 @@ bool RunSend(TRunContext& run) {
   bool allSent = true;
   if (perRecipient) {
     LogLine(" DoSending (OneMailPerReceipt=true)");
-    allSent = RunBulk(run, credentials, recipients);
+    allSent = RunBulk(run, credentials, *recipients);
   } else {
     LogLine(" DoSending (OneMailPerReceipt=false)");
     allSent = SendMail(run, credentials);
-    if (!allSent) NotSentBox(run);
+    if (!allSent) NotSentBox(run, UserInterface());
   }
 
   UserInterface().EndSendRun();

@@ -10,8 +10,7 @@ class TVqConnectionOutput final : public TVqMessageOutput {
 
   void WriteLine(std::string_view text) override { Handler().WriteLine(text); }
   void WriteLines(const std::vector<std::string>& lines) override { Handler().WriteLines(lines); }
-  void WriteDataLines(const std::vector<std::string>& lines) override { Handler().WriteDataLines(lines, false); }
-  void WriteInPortions(int32_t portion, const std::function<void(TVqStream&)>& write) override;
+  void WriteBytes(std::string_view bytes) override { Handler().Write(bytes); }
   void StartWork() override { connection_.StartWork(wmWrite, 0); }
   void FinishWork() override { connection_.FinishWork(wmWrite); }
   void Status(const std::string& text) override { connection_.DoStatus(hsStatusText, text); }

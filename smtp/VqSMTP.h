@@ -114,7 +114,7 @@ class TVqSMTP : public TVqTCPClientCustom {
   int ReplyFor(TVqTransactionState state, const std::string& command, bool grouped);
   // The message and its final "."; in portions, sharing the last write with the commands
   // of a next mail.
-  void WriteBody(TVqMessage& message, const TVqEnvelope* next, bool inPortions, TVqMailOutcome& outcome);
+  void WriteBody(TVqMessage& message, const TVqEnvelope* next, TVqMailOutcome& outcome);
   // MAIL, RCPT and DATA of the envelope in one write.
   void WriteGroup(const TVqEnvelope& envelope);
 

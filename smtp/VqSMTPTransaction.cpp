@@ -10,7 +10,6 @@ struct TVqSMTP::TTransactionRun {
   const TVqEnvelope& envelope;
   bool grouped = false;               // the commands are written; only their replies are read
   const TVqEnvelope* next = nullptr;  // commands that follow the final "." in its write
-  bool inPortions = false;            // the body leaves in portions, not line by line
   bool stopBeforeBody = false;        // the body must not follow (too large)
   TVqTransactionState state = TVqTransactionState::MailFrom;
   TVqMailOutcome outcome;
@@ -60,18 +59,12 @@ int TVqSMTP::ReplyFor(TVqTransactionState state, const std::string& command, boo
   return code;
 }
 
-void TVqSMTP::WriteBody(TVqMessage& message, const TVqEnvelope* next, bool inPortions, TVqMailOutcome& outcome) {
+void TVqSMTP::WriteBody(TVqMessage& message, const TVqEnvelope* next, TVqMailOutcome& outcome) {
   message.ExtraHeaders.SetHeaderValue("X-Mailer", MailAgent);  // empty deletes it
   TVqConnectionOutput output(*this);
-  if (!inPortions) {
-    TVqMessageWriter(output).WriteMessage(message);
-    outcome.EndSent = true;
-    IOHandler()->WriteLine(".");
-    return;
-  }
-  // The body leaves in portions rather than line by line (one TLS record and one send
-  // each), and its last portion shares a write with the final "." and the next commands.
-  IOHandler()->BeginWriteBatch(TVqMessageWriter::kAttachmentBatchBytes);
+  // The body leaves in large portions rather than line by line (one TLS record and one
+  // send each), and its last portion shares a write with the final "." and the next commands.
+  IOHandler()->BeginWriteBatch(TVqMessageWriter::kPortionBytes);
   try {
     TVqMessageWriter(output).WriteMessage(message);
     outcome.EndSent = true;  // from here on the server may have the whole mail
@@ -110,7 +103,7 @@ void TVqSMTP::Transact(TVqMessage& message, TTransactionRun& run) {
         outcome.ConnectionUsable = false;
         return;
       }
-      WriteBody(message, run.next, run.inPortions, outcome);
+      WriteBody(message, run.next, outcome);
       run.state = State::EndOfData;
     }
     std::string command;
@@ -178,7 +171,7 @@ void TVqSMTP::Deliver(TVqMessage& message) {
 TVqMailOutcome TVqSMTP::SendMail(TVqMessage& message, const TVqEnvelope& envelope, uint64_t messageSize,
                                  const TVqEnvelope* next) {
   const bool alreadyWritten = hasPending_ && pending_ == envelope;
-  TTransactionRun run{.envelope = envelope, .grouped = Pipelining() || alreadyWritten, .inPortions = true};
+  TTransactionRun run{.envelope = envelope, .grouped = Pipelining() || alreadyWritten};
   TVqMailOutcome& outcome = run.outcome;
   auto close = [&](TVqMailResult result, const std::string& error) {
     outcome.result = result;

@@ -4,9 +4,10 @@
 //   vq_sink --ready-file FILE [--cert FILE --key FILE] [--pipelining]
 //
 // --pipelining announces PIPELINING after STARTTLS; grouped commands are answered in order.
-// FILE gets the port once the sink listens. Without --cert/--key a test CA is made and
-// its path printed as "ca: PATH" (clients trust it through SSL_CERT_FILE). SIGTERM or
-// SIGINT stop it; it then prints "sink: N mails, B bytes".
+// Connections are served at once, each on a thread of its own. FILE gets the port once the
+// sink listens. Without --cert/--key a test CA is made and its path printed as "ca: PATH"
+// (clients trust it through SSL_CERT_FILE). SIGTERM or SIGINT stop it; it then prints
+// "sink: N mails, B bytes".
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -83,7 +84,9 @@ int main(int argc, char** argv) {
       extensions.push_back("PIPELINING");
       script.ExtensionsAfterTls(std::move(extensions));
     }
-    ScriptedServer sink(std::move(script));
+    // Each connection is served as it comes, as a relay does, so that a client's several
+    // connections at once are not served one after the other.
+    ScriptedServer sink(std::move(script), std::chrono::seconds(10), true);
     NoDelayOnListeners();
     const std::string partial = readyFile + ".part";
     std::ofstream(partial) << sink.Port() << "\n";

@@ -1,122 +1,32 @@
+// The HTTPS requests through libcurl, loaded with its module at the first request: an account
+// that requests no tokens never maps libcurl and what it brings.
 #include "platform/HttpsRequest.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <utility>
+#include "platform/ModulePlaces.h"
+#include "platform/posix/HttpsModule.h"
+#include "platform/posix/OptionalLibrary.h"
 
 namespace {
 
-struct TCurlInit {
-  TCurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
-
-struct TBody {
-  std::string text;
-  size_t limit;
-};
-
-size_t Collect(char* data, size_t size, size_t count, void* target) {
-  auto* body = static_cast<TBody*>(target);
-  const size_t bytes = size * count;
-  if (body->text.size() + bytes > body->limit) return 0;  // ends the transfer with an error
-  body->text.append(data, bytes);
-  return bytes;
-}
-
-// What the server's certificate is checked against: the URL's host, an address without
-// brackets; and the roots to trust.
-struct TPeer {
-  std::string host;
-  bool isAddress = false;
-  const TTlsTrust* trust = nullptr;
-};
-
-TPeer PeerOf(const THttpsRequest& request) {
-  TPeer peer;
-  peer.trust = &request.trust;
-  std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), curl_url_cleanup);
-  char* host = nullptr;
-  if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, request.url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-    peer.host = host;
-    curl_free(host);
-  }
-  if (peer.host.size() > 2 && peer.host.front() == '[' && peer.host.back() == ']')
-    peer.host = peer.host.substr(1, peer.host.size() - 2);
-  peer.isAddress = IsAddressLiteral(peer.host);
-  return peer;
-}
+constexpr TOptionalLibrary kCurl = {"libvelquint-https.so", kHttpsModuleTable, "libcurl", "libcurl4"};
 
 // libcurl's context gets the program's trust policy in place of libcurl's own choices: its
 // built-in bundle and a subject's common name when a certificate has no subjectAltName.
-CURLcode ApplyPolicy(CURL*, void* sslContext, void* peerData) {
-  const auto* peer = static_cast<const TPeer*>(peerData);
-  auto* context = static_cast<SSL_CTX*>(sslContext);
-  if (!ApplyTlsTrust(context, *peer->trust)) return CURLE_SSL_CACERT_BADFILE;
-  return RequireTlsPeerName(SSL_CTX_get0_param(context), peer->host, peer->isAddress) == 1 ? CURLE_OK
-                                                                                           : CURLE_SSL_CERTPROBLEM;
-}
-
-THttpsFailure FailureOf(CURLcode code) {
-  switch (code) {
-    case CURLE_OK: return THttpsFailure::None;
-    case CURLE_OPERATION_TIMEDOUT: return THttpsFailure::TimedOut;
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST: return THttpsFailure::Unreachable;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE: return THttpsFailure::Untrusted;
-    case CURLE_UNSUPPORTED_PROTOCOL: return THttpsFailure::NotHttps;
-    default: return THttpsFailure::Failed;
-  }
+TTlsContextSetup ApplyPolicy(SSL_CTX* context, const TTlsTrust& trust, const std::string& host) {
+  if (!ApplyTlsTrust(context, trust)) return TTlsContextSetup::RootsUnreadable;
+  return RequireTlsPeerName(SSL_CTX_get0_param(context), host, IsAddressLiteral(host)) == 1
+             ? TTlsContextSetup::Done
+             : TTlsContextSetup::HostNotSet;
 }
 
 }  // namespace
 
 THttpsAnswer SendHttpsRequest(const THttpsRequest& request) {
-  static TCurlInit init;
+  // Loaded once for the process, or found missing once.
+  static const TLibraryTable<THttpsModule> curl = LoadLibraryTable<THttpsModule>(kCurl, ModuleFolders());
+  if (curl.table != nullptr) return curl.table->send(request, ApplyPolicy);
   THttpsAnswer answer;
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-  CURL* handle = curl.get();
-  // The policy must reach the TLS context: a libcurl without the OpenSSL callback cannot serve.
-  if (!curl || curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, ApplyPolicy) != CURLE_OK) {
-    answer.failure = THttpsFailure::NoLibrary;
-    answer.detail = "libcurl";
-    return answer;
-  }
-  const TPeer peer = PeerOf(request);
-  TBody body{{}, request.maxBodyBytes};
-  curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &peer);
-  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  // libcurl's own checks stay on; its bundle is not loaded, the policy brings the roots.
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  const auto timeoutMs = static_cast<long>(request.timeout.count());
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
-  if (request.method == THttpsMethod::Post) {
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.form.c_str());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.form.size()));
-  }
-  curl_slist* headers = nullptr;
-  if (!request.accept.empty()) headers = curl_slist_append(headers, ("Accept: " + request.accept).c_str());
-  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(headers, curl_slist_free_all);
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-
-  const CURLcode code = curl_easy_perform(handle);
-  answer.failure = FailureOf(code);
-  if (code != CURLE_OK) {
-    answer.detail = curl_easy_strerror(code);
-    return answer;
-  }
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.status);
-  answer.body = std::move(body.text);
+  answer.failure = THttpsFailure::NoLibrary;
+  answer.detail = curl.problem;
   return answer;
 }

@@ -91,7 +91,11 @@ int TVqIOHandler::FillReceiveBuffer(bool raiseExceptionIfDisconnected, int timeo
     if (raiseExceptionOnTimeout) throw EVqReadTimeout("Read timed out.");
     return -1;
   };
-  std::string chunk(static_cast<size_t>(std::max(RecvBufferSize, 1)), '\0');
+  const size_t chunkSize = static_cast<size_t>(std::max(RecvBufferSize, 1));
+  if (receiveChunkSize_ != chunkSize) {  // made once, not for every reply
+    receiveChunk_ = std::make_unique_for_overwrite<char[]>(chunkSize);
+    receiveChunkSize_ = chunkSize;
+  }
   for (;;) {
     // Within a deadline the wait is cut to what is left of it.
     int wait = timeout;
@@ -108,8 +112,8 @@ int TVqIOHandler::FillReceiveBuffer(bool raiseExceptionIfDisconnected, int timeo
       if (cut) RaiseTooSlow("seine Antwort");
       return timedOut();
     }
-    int count = RawReceive(chunk.data(), static_cast<int>(chunk.size()));
-    if (count > 0) receiveBuffer_.Append(std::string_view(chunk.data(), static_cast<size_t>(count)));
+    int count = RawReceive(receiveChunk_.get(), static_cast<int>(chunkSize));
+    if (count > 0) receiveBuffer_.Append(std::string_view(receiveChunk_.get(), static_cast<size_t>(count)));
     if (raiseExceptionIfDisconnected) {
       if (!opened_) throw EVqNotConnected("Not Connected");
       if (!SocketAllocated()) throw EVqClosedSocket("Disconnected.");
@@ -195,17 +199,32 @@ std::string TVqIOHandler::ReadBytes(int32_t count) {
 
 void TVqIOHandler::Write(std::string_view bytes) {
   if (!batching_) return SendNow(bytes);
-  writeBuffer_.append(bytes);
-  if (writeThreshold_ <= 0) return;
+  if (writeThreshold_ <= 0) {
+    writeBuffer_.append(bytes);
+    return;
+  }
+  // The collected bytes stay below one portion. Whole portions of large writes leave
+  // straight from the caller's bytes: no copy through the buffer.
   const size_t portion = static_cast<size_t>(writeThreshold_);
-  size_t sent = 0;
-  TScopeGuard dropSent([this, &sent] { writeBuffer_.erase(0, sent); });
-  for (; writeBuffer_.size() - sent >= portion; sent += portion)
-    SendNow(std::string_view(writeBuffer_).substr(sent, portion));
+  if (!writeBuffer_.empty()) {
+    const std::string_view head = bytes.substr(0, portion - writeBuffer_.size());
+    writeBuffer_.append(head);
+    bytes.remove_prefix(head.size());
+    if (writeBuffer_.size() < portion) return;
+    SendNow(writeBuffer_);
+    writeBuffer_.clear();
+  }
+  for (; bytes.size() >= portion; bytes.remove_prefix(portion)) SendNow(bytes.substr(0, portion));
+  writeBuffer_.assign(bytes);
 }
 
 void TVqIOHandler::WriteLine(std::string_view text) {
   std::string bytes = VqTextToBytes(text);
+  if (batching_) {  // collected anyway: the line and its end need not be joined first
+    Write(bytes);
+    Write("\r\n");
+    return;
+  }
   bytes += "\r\n";
   Write(bytes);
 }

@@ -4,6 +4,7 @@
 // TLS, streams) derive from it and supply the raw operations below.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -132,6 +133,8 @@ class TVqIOHandler : public TVqComponent {
 
  private:
   TVqBuffer receiveBuffer_;
+  std::unique_ptr<char[]> receiveChunk_;  // what one receive takes in
+  size_t receiveChunkSize_ = 0;
   std::string writeBuffer_;
   bool batching_ = false;
   int32_t writeThreshold_ = -1;

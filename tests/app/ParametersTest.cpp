@@ -124,6 +124,24 @@ TEST_F(ParametersTest, KeysFromTheCommandLineAndFromAParameterFile) {
        [this] { EXPECT_EQ(run.request.mailTo, "\"Müller, Max\" <m@x.test> (Chef);Team: a@x.test, b@x.test;"); }},
       {"a parameter file named with blanks around it, as every other key", {kMail, kTo, {"p.txt", "/A:home\n/S:x\n/M:mail.txt\n/T:to.txt\n"}},
        {" /P:p.txt "}, true, {}, [this] { EXPECT_EQ(run.request.accountIndex, 1); }},
+      {"a per-recipient batch run reads its To list as it sends", {kMail, kTo},
+       {"/A:Office", "/S:x", "/M:mail.txt", "/T:to.txt", "/ONEMAILPERRECEIPT"}, true, {},
+       [this] {
+         EXPECT_TRUE(run.request.mailTo.empty());
+         EXPECT_EQ(run.request.mailToFile, "to.txt");
+       }},
+      {"the window shows the To list of a per-recipient request", {kTo}, {"/T:to.txt", "/ONEMAILPERRECEIPT"},
+       true, {},
+       [this] {
+         EXPECT_FALSE(run.flags.batchMode);
+         EXPECT_EQ(run.request.mailTo, "a@example.org;b@example.org;c@example.org");
+         EXPECT_TRUE(run.request.mailToFile.empty());
+       },
+       true},
+      {"connections at once out of range", {}, {"/PARALLEL:0"}, false,
+       {"Der Parameter /PARALLEL: erwartet eine ganze Zahl von 1 bis 100, nicht \"0\"."}},
+      {"connections at once", {}, {"/PARALLEL:3"}, false, {},
+       [this] { EXPECT_EQ(run.delivery.mailsInParallel, 3); }},
       {"a parameter file written on Windows", {{"p.txt", "/S:Gr\xFC\xDF" "e\r\n"}}, {"/P:p.txt"}, false, {},
        [this] { EXPECT_EQ(run.request.subject, "Grüße"); }},
   };

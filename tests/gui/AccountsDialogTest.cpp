@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "accounts/Account.h"
-#include "gui/unitAccounts.h"
 #include "tests/gui/WindowFixture.h"
+#include "windows/qt/unitAccounts.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class AccountsDialogTest : public TWindowTest {
     Dialog().show();
   }
   void TearDown() override {
-    if (Dialog().EditMode) Dialog().cmdCancel->click();
+    if (Dialog().EditMode()) Dialog().cmdCancel->click();
     Dialog().close();
     TWindowTest::TearDown();
   }
@@ -59,8 +59,8 @@ TEST_F(AccountsDialogTest, ShownInViewModeOnTheFirstAccount) {
   TfrmAccounts& dialog = Dialog();
   EXPECT_EQ(dialog.windowTitle().toStdString(), "Velquint - Accountbearbeitung");
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Office", "Home"}));
-  EXPECT_EQ(dialog.CurrentAccount, 0);
-  EXPECT_FALSE(dialog.EditMode);
+  EXPECT_EQ(dialog.CurrentAccount(), 0);
+  EXPECT_FALSE(dialog.EditMode());
   EXPECT_EQ(dialog.edAccountname->text().toStdString(), "Office");
   EXPECT_EQ(dialog.edSMTPPort->text().toStdString(), "25");
   EXPECT_FALSE(dialog.grpSettings->isEnabled());
@@ -70,7 +70,7 @@ TEST_F(AccountsDialogTest, ShownInViewModeOnTheFirstAccount) {
   EXPECT_EQ(dialog.comboEncryption->currentText().toStdString(), "STARTTLS (Standard, meist Port 587)");
 
   dialog.listAccounts->setCurrentRow(1);
-  EXPECT_EQ(dialog.CurrentAccount, 1);
+  EXPECT_EQ(dialog.CurrentAccount(), 1);
   EXPECT_EQ(dialog.edSMTPServer->text().toStdString(), "smtp.Home.example");
 }
 
@@ -118,7 +118,7 @@ TEST_F(AccountsDialogTest, ChecksBeforeSaving) {
     Dialog().cmdSaveAccount->click();
     const std::vector<TSeenBox> expected = c.box.text.empty() ? std::vector<TSeenBox>{} : std::vector<TSeenBox>{c.box};
     EXPECT_EQ(answerer.seen, expected) << c.box.text;
-    EXPECT_EQ(Dialog().EditMode, !c.saved) << c.box.text;
+    EXPECT_EQ(Dialog().EditMode(), !c.saved) << c.box.text;
     EXPECT_EQ(ListedNames().size(), c.saved ? 3u : 2u) << c.box.text;
     if (c.saved) {
       WriteIni(AccountsIni({"Office", "Home"}));
@@ -131,7 +131,7 @@ TEST_F(AccountsDialogTest, ChecksBeforeSaving) {
 TEST_F(AccountsDialogTest, NewThenCancelLeavesTheFileAsItWas) {
   const std::string before = ReadIni();
   Dialog().cmdNewAccount->click();
-  EXPECT_TRUE(Dialog().EditMode);
+  EXPECT_TRUE(Dialog().EditMode());
   EXPECT_EQ(Dialog().edSMTPPort->text().toStdString(), "0");
   EXPECT_EQ(Dialog().comboSMTPAuth->currentText().toStdString(), "satNone");
   EXPECT_FALSE(Dialog().listAccounts->isEnabled());
@@ -140,7 +140,7 @@ TEST_F(AccountsDialogTest, NewThenCancelLeavesTheFileAsItWas) {
   // Escape presses "Abbrechen".
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&Dialog(), &escape);
-  EXPECT_FALSE(Dialog().EditMode);
+  EXPECT_FALSE(Dialog().EditMode());
   EXPECT_EQ(static_cast<int>(run.store.accounts.size()), 2);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Office", "Home"}));
   EXPECT_EQ(ReadIni(), before);
@@ -226,7 +226,7 @@ TEST_F(AccountsDialogTest, DeleteAsksFirst) {
   EXPECT_EQ(ReadIni().find("Home"), std::string::npos);
   const TSeenBox question{kQuestion, "Soll der Account \"Home\" wirklich gelöscht werden?"};
   EXPECT_EQ(answerer.seen, (std::vector<TSeenBox>{question, question}));
-  EXPECT_EQ(Dialog().CurrentAccount, 0);
+  EXPECT_EQ(Dialog().CurrentAccount(), 0);
 }
 
 TEST_F(AccountsDialogTest, CannotBeClosedWhileEditing) {
@@ -254,10 +254,10 @@ TEST_F(AccountsDialogTest, WithoutAnyAccountOnlyNewDoesSomething) {
   WriteIni("[SETTINGS]\nReadTimeOut=5000\n");
   Dialog().hide();
   Dialog().show();
-  EXPECT_EQ(Dialog().CurrentAccount, -1);
+  EXPECT_EQ(Dialog().CurrentAccount(), -1);
   EXPECT_TRUE(Dialog().edAccountname->text().isEmpty());
   Dialog().cmdEdAccount->click();
-  EXPECT_FALSE(Dialog().EditMode);
+  EXPECT_FALSE(Dialog().EditMode());
   Dialog().cmdDelAccount->click();
   EXPECT_TRUE(answerer.seen.empty());
   FillNew("Erstes", "smtp.example.org", "25", 0, "", "", "", "Erster", "erster@example.org");

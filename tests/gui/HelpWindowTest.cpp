@@ -3,9 +3,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "gui/unitHelp.h"
 #include "run/RunState.h"
 #include "tests/gui/WindowFixture.h"
+#include "windows/qt/unitHelp.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST_F(HelpWindowTest, ShowsTitleVersionAndClosesOnOK) {
 
 TEST_F(HelpWindowTest, TextKeepsEveryLineWithItsBlanks) {
   const QStringList lines = frontEnd->frmHelp()->memoHelp->toPlainText().split('\n');
-  ASSERT_EQ(lines.size(), 83);
+  ASSERT_EQ(lines.size(), 90);
   const struct {
     int number;  // counted from 1
     const char* text;
@@ -41,7 +41,7 @@ TEST_F(HelpWindowTest, TextKeepsEveryLineWithItsBlanks) {
       {46, "/S:\"Betreffzeile in Anführungszeichen\""},
       {54, "Hierdurch wird festgelegt, ob der Mailtext als reiner ASCII-Text (\"text/plain\") oder als HTML-Text "},
       {76, "/LOG"},
-      {83, "Email nicht automatisch versendet."},
+      {90, "Email nicht automatisch versendet."},
   };
   for (const auto& line : cases) EXPECT_EQ(lines[line.number - 1].toStdString(), line.text) << "line " << line.number;
   EXPECT_TRUE(frontEnd->frmHelp()->memoHelp->isReadOnly());

@@ -10,10 +10,10 @@
 
 #include "accounts/AccountStore.h"
 #include "app/StartUp.h"
-#include "gui/unitAccounts.h"
-#include "gui/unitMain.h"
 #include "run/RunState.h"
 #include "tests/gui/WindowFixture.h"
+#include "windows/qt/unitAccounts.h"
+#include "windows/qt/unitMain.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include "accounts/AccountStore.h"
 #include "accounts/OAuthSession.h"
 #include "accounts/SecretStore.h"
-#include "gui/OAuthSignIn.h"
-#include "gui/unitAccounts.h"
-#include "gui/unitMain.h"
 #include "run/RunState.h"
 #include "tests/gui/WindowFixture.h"
 #include "tests/support/OAuthTestServer.h"
 #include "tests/support/SmtpTestServer.h"
+#include "windows/qt/OAuthSignIn.h"
+#include "windows/qt/unitAccounts.h"
+#include "windows/qt/unitMain.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class OAuthSignInTest : public TWindowTest {
     };
   }
   void TearDown() override {
-    if (Dialog().EditMode) Dialog().cmdCancel->click();
+    if (Dialog().EditMode()) Dialog().cmdCancel->click();
     Dialog().close();
     if (browser.valid()) browser.get();
     TWindowTest::TearDown();
@@ -103,7 +103,7 @@ TEST_F(OAuthSignInTest, ShowsTheAccountsOAuthSettingsAndWhatEachProviderNeeds) {
   ASSERT_EQ(answerer.seen.size(), 1u);
   EXPECT_EQ(answerer.seen[0].text,
             "Bitte die Client-ID eingeben, die Sie beim Anbieter für Velquint registriert haben.");
-  EXPECT_TRUE(Dialog().EditMode);
+  EXPECT_TRUE(Dialog().EditMode());
 }
 
 TEST_F(OAuthSignInTest, BrowserSignInIsStoredWithTheAccount) {

@@ -2,9 +2,9 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "gui/unitMain.h"
-#include "gui/unitProcess.h"
 #include "tests/gui/WindowFixture.h"
+#include "windows/qt/unitMain.h"
+#include "windows/qt/unitProcess.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
-#include "gui/QtFrontEnd.h"
-#include "gui/unitAccounts.h"
-#include "gui/unitHelp.h"
-#include "gui/unitMain.h"
-#include "gui/unitProcess.h"
 #include "platform/ProgramPaths.h"
 #include "run/RunState.h"
+#include "windows/qt/QtFrontEnd.h"
+#include "windows/qt/unitAccounts.h"
+#include "windows/qt/unitHelp.h"
+#include "windows/qt/unitMain.h"
+#include "windows/qt/unitProcess.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 
 #include "accounts/Account.h"
 #include "accounts/AccountStore.h"
-#include "gui/unitAccounts.h"
-#include "gui/unitMain.h"
-#include "gui/unitProcess.h"
 #include "run/RunState.h"
 #include "tests/gui/WindowFixture.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TestPki.h"
+#include "windows/qt/unitAccounts.h"
+#include "windows/qt/unitMain.h"
+#include "windows/qt/unitProcess.h"
 
 namespace {
 

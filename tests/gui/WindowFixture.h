@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "gui/QtFrontEnd.h"
+#include "windows/qt/QtFrontEnd.h"
 #include "tests/gui/ModalAnswerer.h"
 
 class TWindowTest : public ::testing::Test {

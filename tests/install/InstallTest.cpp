@@ -39,16 +39,18 @@ const std::vector<std::pair<std::string, std::string>> kOffscreenDisplay = {{"DI
                                                                             {"QT_QPA_PLATFORM", "offscreen"}};
 
 TEST_F(Installed, LaysOutProgramModuleAndDocumentation) {
-  EXPECT_THAT(FilesBelow(prefix->Path()),
-              IsSupersetOf({"bin/velquint", "lib/velquint/libvelquint-gui.so", "share/doc/velquint/LICENSE",
-                            "share/doc/velquint/README.md", "share/man/man1/velquint.1.gz",
-                            "share/applications/org.velquint.Velquint.desktop",
-                            "share/metainfo/org.velquint.Velquint.metainfo.xml",
-                            "share/icons/hicolor/scalable/apps/org.velquint.Velquint.svg",
-                            "share/icons/hicolor/48x48/apps/org.velquint.Velquint.png"}));
+  EXPECT_THAT(
+      FilesBelow(prefix->Path()),
+      IsSupersetOf({"bin/velquint", "lib/velquint/libvelquint-gui.so", "lib/velquint/libvelquint-https.so",
+                    "lib/velquint/libvelquint-keyring.so", "share/doc/velquint/LICENSE", "share/doc/velquint/README.md",
+                    "share/man/man1/velquint.1.gz", "share/applications/org.velquint.Velquint.desktop",
+                    "share/metainfo/org.velquint.Velquint.metainfo.xml",
+                    "share/icons/hicolor/scalable/apps/org.velquint.Velquint.svg",
+                    "share/icons/hicolor/48x48/apps/org.velquint.Velquint.png"}));
   EXPECT_FALSE(std::filesystem::exists(prefix->File("bin/libvelquint-gui.so")));
   EXPECT_FALSE(std::filesystem::exists(prefix->File("share/lintian"))) << "the override belongs to the package only";
-  for (const char* binary : {"bin/velquint", "lib/velquint/libvelquint-gui.so"}) {
+  for (const char* binary : {"bin/velquint", "lib/velquint/libvelquint-gui.so", "lib/velquint/libvelquint-https.so",
+                             "lib/velquint/libvelquint-keyring.so"}) {
     EXPECT_THAT(RunTool("file", {prefix->File(binary)}).out,
                 AllOf(HasSubstr(", stripped"), Not(HasSubstr("not stripped"))))
         << binary;

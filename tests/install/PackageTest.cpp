@@ -55,6 +55,8 @@ TRunResult Packages::packRun;
 TEST_F(Packages, DependOnWhatTheirLibrariesNeed) {
   const std::string core = Field("velquint", "Depends");
   EXPECT_THAT(core, AllOf(HasSubstr("libc6"), HasSubstr("libssl3"), HasSubstr("libstdc++6")));
+  // The program loads them only for the accounts that need them, from its modules.
+  EXPECT_THAT(core, AllOf(HasSubstr("libcurl4"), HasSubstr("libsecret-1-0")));
   EXPECT_THAT(core, HasSubstr("ca-certificates")) << "without it no server certificate verifies";
   EXPECT_THAT(core, Not(HasSubstr("qt")));
   const std::string gui = Field("velquint-gui", "Depends");
@@ -62,10 +64,12 @@ TEST_F(Packages, DependOnWhatTheirLibrariesNeed) {
 }
 
 TEST_F(Packages, HoldTheirFiles) {
-  EXPECT_THAT(Contents("velquint"),
-              AllOf(HasSubstr(" ./usr/bin/velquint\n"), HasSubstr(" ./usr/share/man/man1/velquint.1.gz\n"),
-                    HasSubstr(" ./usr/share/doc/velquint/copyright\n"),
-                    HasSubstr(" ./usr/share/doc/velquint/LICENSE\n"), Not(HasSubstr("libvelquint-gui"))));
+  EXPECT_THAT(
+      Contents("velquint"),
+      AllOf(HasSubstr(" ./usr/bin/velquint\n"), HasSubstr(" ./usr/share/man/man1/velquint.1.gz\n"),
+            HasSubstr(" ./usr/share/doc/velquint/copyright\n"), HasSubstr(" ./usr/share/doc/velquint/LICENSE\n"),
+            HasSubstr(" ./usr/lib/velquint/libvelquint-https.so\n"),
+            HasSubstr(" ./usr/lib/velquint/libvelquint-keyring.so\n"), Not(HasSubstr("libvelquint-gui"))));
   EXPECT_THAT(Contents("velquint-gui"),
               AllOf(HasSubstr(" ./usr/lib/velquint/libvelquint-gui.so\n"),
                     HasSubstr(" ./usr/share/applications/org.velquint.Velquint.desktop\n"),

@@ -4,10 +4,14 @@
 // test counts the waits instead of timing them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
+#include <thread>
 
 #include "accounts/StoredPassword.h"
 #include "send/BulkSend.h"
@@ -39,7 +43,8 @@ class BulkRealServer : public ::testing::Test {
   static void SetUpTestSuite() { TestPki::Get().TrustInEnvironment(); }
 
   TRunResult Send(const SmtpTestServer& server, const std::string& settings, const std::string& to,
-                  const std::string& text = "Hallo\n", const std::vector<std::string>& extra = {}) {
+                  const std::string& text = "Hallo\n", const std::vector<std::string>& extra = {},
+                  std::function<void(int pid)> whileRunning = {}) {
     std::filesystem::create_directories(dir.File("velquint"));
     std::ofstream(dir.File("velquint/Velquint.ini"))
         << "[SETTINGS]\n"
@@ -56,7 +61,8 @@ class BulkRealServer : public ::testing::Test {
     return RunVelquint({.arguments = arguments,
                         .workingDirectory = dir.Path(),
                         .environment = {{"XDG_CONFIG_HOME", dir.Path()}},
-                        .timeoutMs = 60000});
+                        .timeoutMs = 60000,
+                        .whileRunning = std::move(whileRunning)});
   }
 
   // The envelope recipients of the stored mails, in the order they arrived.
@@ -125,6 +131,64 @@ TEST_F(BulkRealServer, AMessageAboveTheAnnouncedSizeIsRefusedBeforeData) {
   EXPECT_THAT(run.err, HasSubstr("Velquint: 0 gesendet, 2 fehlgeschlagen"));
 }
 
+std::vector<std::string> Sorted(std::vector<std::string> list) {
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
+std::vector<std::string> Numbered(int count) {
+  std::vector<std::string> addresses;
+  for (int i = 0; i < count; ++i) addresses.push_back("n" + std::to_string(i) + "@example.org");
+  return addresses;
+}
+
+std::string ListOf(const std::vector<std::string>& addresses) {
+  std::string list;
+  for (const std::string& address : addresses) list += address + "\n";
+  return list;
+}
+
+// Three connections against a server that ends each after two mails and refuses one address:
+// every other address gets exactly one mail, the refused one is listed, the summary counts both.
+TEST_F(BulkRealServer, ThreeConnectionsDeliverEveryMailOnceAndListTheRefused) {
+  SmtpTestServer server(Pipelining([](auto& o) {
+    o.mailsPerConnection = 2;
+    o.refused = {"n7@example.org"};
+  }));
+  const std::vector<std::string> all = Numbered(15);
+  TRunResult run = Send(server, kReuseAndPipelining, ListOf(all), "Hallo\n",
+                        {"/PARALLEL:3", "/FAILEDLIST:" + dir.File("failed.txt")});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  ASSERT_TRUE(server.WaitForMessages(14));
+  std::vector<std::string> expected = all;
+  std::erase(expected, "n7@example.org");
+  EXPECT_EQ(Sorted(Delivered(server)), Sorted(expected));
+  EXPECT_GE(server.Connections(), 8);  // at most two mails each
+  EXPECT_EQ(dir.Read("failed.txt"), "n7@example.org\r\n");
+  EXPECT_THAT(run.err, HasSubstr("Velquint: 14 gesendet, 1 fehlgeschlagen, 0 möglicherweise zugestellt"));
+}
+
+// SIGTERM stops all three connections; who did not get the mail is listed, nobody twice.
+TEST_F(BulkRealServer, AnEndingSignalStopsAllThreeConnections) {
+  SmtpTestServer server(Pipelining());
+  const std::vector<std::string> all = Numbered(9);
+  TRunResult run = Send(server, "MailsPerConnection=0\nMailsPerMinute=20\n", ListOf(all), "Hallo\n",
+                        {"/PARALLEL:3", "/FAILEDLIST:" + dir.File("failed.txt")}, [&server](int pid) {
+                          for (int i = 0; i < 600 && server.Messages().empty(); ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                          ::kill(pid, SIGTERM);
+                        });
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  std::vector<std::string> accounted = Delivered(server);
+  const size_t sent = accounted.size();
+  EXPECT_LT(sent, all.size());
+  std::istringstream failed(dir.Read("failed.txt"));
+  for (std::string line; std::getline(failed, line);) accounted.push_back(line.substr(0, line.find('\r')));
+  EXPECT_EQ(Sorted(accounted), Sorted(all));
+  EXPECT_THAT(run.err, HasSubstr("Velquint: " + std::to_string(sent) + " gesendet, " +
+                                 std::to_string(all.size() - sent) + " fehlgeschlagen"));
+}
+
 // A clock that stands still while mails are sent and moves only when the run waits.
 class StillClock : public TDeliveryWaiter {
  public:
@@ -172,8 +236,12 @@ TEST(BulkRateLimit, EveryMailAfterTheFirstWaitsForItsSlot) {
   settings.mailsPerMinute = 30;
   StillClock clock;
   TFailedRecipientsReport report;
-  const std::vector<std::string> recipients = {"a@example.org", "b@example.org", "c@example.org", "d@example.org"};
-  EXPECT_TRUE(RunBulkSend(smtp, message, recipients, run, steps, clock, report).allSent);
+  TMailRequest request;
+  request.mailTo = "a@example.org;b@example.org;c@example.org;d@example.org";
+  TRecipientSource recipients(request);
+  TRateLimiter limiter(settings.mailsPerMinute);
+  TBulkShared shared{recipients, limiter, report};
+  EXPECT_TRUE(RunBulkSend(smtp, message, shared, run, steps, clock).allSent);
 
   EXPECT_THAT(failures, IsEmpty());
   EXPECT_THAT(clock.waits, ElementsAre(std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(2)));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "accounts/StoredPassword.h"
@@ -433,6 +434,139 @@ TEST_F(BulkSend, ACommaInsideAQuotedNameDoesNotSplitTheRecipient) {
   for (const std::string& command : Commands(server))
     if (command.rfind("RCPT", 0) == 0) rcpts.push_back(command);
   EXPECT_THAT(rcpts, ::testing::ElementsAre("RCPT TO:<j@example.org>", "RCPT TO:<b@example.org>"));
+}
+
+}  // namespace
+
+namespace {
+
+// The RCPT addresses of every connection, in the order each connection sent them.
+std::vector<std::string> RcptAddresses(const ScriptedServer& server) {
+  std::vector<std::string> addresses;
+  for (size_t session = 0; session < server.SessionCount(); ++session)
+    for (const std::string& line : server.Transcript(session))
+      if (line.rfind("RCPT TO:<", 0) == 0) addresses.push_back(line.substr(9, line.find('>') - 9));
+  return addresses;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> list) {
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A list with a bad line after good ones is checked whole before anything is sent.
+TEST_F(BulkSend, AListWithABadLineInTheMiddleStopsBeforeTheFirstMail) {
+  silent = false;
+  for (const char* parallel : {"/PARALLEL:1", "/PARALLEL:3"}) {
+    SCOPED_TRACE(parallel);
+    ScriptedServer server(Pipelining(), std::chrono::seconds(10), true);
+    TRunResult run = Send(server, "MailsPerConnection=0\n", {parallel},
+                          "a@example.org\nb@example.org\n\n\"Open <c@example.org>\nd@example.org\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr("Die angegebene Datei mit den Adressaten (MAILTO:) \"" + dir.File("to.txt") +
+                                   "\" konnte nicht ausgewertet werden."));
+    EXPECT_THAT(run.err, HasSubstr("Zeile 4 ergibt keine verwendbare Adresse"));
+    EXPECT_EQ(server.SessionCount(), 0u);
+  }
+}
+
+// A long list, read as the run goes, over one and over three connections at once.
+TEST_F(BulkSend, EveryRecipientOfALongListGetsExactlyOneMail) {
+  std::string list;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 200; i += 2) {
+    expected.push_back("r" + std::to_string(i) + "@example.org");
+    expected.push_back("r" + std::to_string(i + 1) + "@example.org");
+    list +=
+        i % 10 == 0 ? expected[i] + "; " + expected[i + 1] + "\r\n\r\n" : expected[i] + "\n" + expected[i + 1] + "\n";
+  }
+  // One connection, then three from the INI file.
+  for (const char* parallel : {"", "MailsInParallel=3\n"}) {
+    SCOPED_TRACE(parallel);
+    std::filesystem::remove(dir.File("velquint/Logfile.log"));
+    ScriptedServer server(Pipelining().DiscardData(), std::chrono::seconds(10), true);
+    TRunResult run = Send(server, std::string("MailsPerConnection=0\nPipelining=1\n") + parallel, {}, list);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Sorted(RcptAddresses(server)), Sorted(expected));
+    EXPECT_EQ(server.DiscardedMessages(), expected.size());
+    EXPECT_THAT(run.err, HasSubstr("Velquint: 200 gesendet, 0 fehlgeschlagen, 0 möglicherweise zugestellt"));
+    EXPECT_THAT(server.Problems(), ::testing::IsEmpty());
+  }
+  // Every line of a connection names it at its start, and lines never run into each other.
+  const std::string log = Log();
+  for (const char* name : {"[1] ", "[2] ", "[3] "})
+    EXPECT_THAT(log, HasSubstr(std::string(name) + " DoSending (Start"));
+  for (const std::string& line : LinesOf(log)) {
+    const size_t text = line.find(" : ") + 3;  // after the time
+    for (const char* name : {"[1] ", "[2] ", "[3] "}) {
+      const size_t at = line.find(name);
+      EXPECT_TRUE(at == std::string::npos || (at == text && line.find(name, at + 1) == std::string::npos)) << line;
+    }
+  }
+}
+
+// Three connections, each refusing its second recipient and breaking at its third mail: every
+// address is sent once or listed as failed, and the summary counts each once.
+TEST_F(BulkSend, ThreeConnectionsAccountForEveryRecipientAsOneDoes) {
+  std::string list;
+  std::vector<std::string> all;
+  for (int i = 0; i < 30; ++i) {
+    all.push_back("p" + std::to_string(i) + "@example.org");
+    list += all.back() + "\n";
+  }
+  ScriptedServer server(
+      Pipelining().On("RCPT", 2, ServerScript().Send("550 5.1.1 No such user")).On("MAIL", 3, ServerScript().Close()),
+      std::chrono::seconds(10), true);
+  TRunResult run = Send(server, "MailsPerConnection=0\nPipelining=1\n",
+                        {"/PARALLEL:3", "/FAILEDLIST:" + dir.File("failed.txt")}, list);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  std::vector<std::string> refused;
+  for (size_t session = 0; session < server.SessionCount(); ++session) {
+    int rcpt = 0;
+    for (const std::string& line : server.Transcript(session))
+      if (line.rfind("RCPT TO:<", 0) == 0 && ++rcpt == 2) refused.push_back(line.substr(9, line.find('>') - 9));
+  }
+  ASSERT_FALSE(refused.empty());
+  EXPECT_EQ(Sorted(LinesOf(dir.Read("failed.txt"))), Sorted(refused));
+  EXPECT_EQ(Sorted(RcptAddresses(server)), Sorted(all));  // each once: a broken MAIL sent no RCPT
+  EXPECT_THAT(run.err, HasSubstr("Velquint: " + std::to_string(all.size() - refused.size()) + " gesendet, " +
+                                 std::to_string(refused.size()) + " fehlgeschlagen, 0 möglicherweise zugestellt"));
+  EXPECT_THAT(Log(), HasSubstr("SMTP.Reuse : Verbindung verloren"));
+}
+
+// A signal stops all connections after their mail in flight; who was not reached is listed.
+TEST_F(BulkSend, AnEndingSignalStopsEveryConnection) {
+  ScriptedServer server(Pipelining(), std::chrono::seconds(10), true);
+  std::string list;
+  for (int i = 0; i < 9; ++i) list += "s" + std::to_string(i) + "@example.org\n";
+  TRunResult run = Send(server, "MailsPerConnection=0\nMailsPerMinute=20\n",
+                        {"/PARALLEL:3", "/FAILEDLIST:" + dir.File("failed.txt")}, list, [&server](int pid) {
+                          // The first mail is in; the one limit of the run now holds the others back.
+                          for (int i = 0; i < 600 && server.Messages().empty(); ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                          ::kill(pid, SIGTERM);
+                        });
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::array<int, 3> counts = SummaryCounts(run.err);
+  EXPECT_EQ(counts[0], static_cast<int>(server.Messages().size())) << run.err;
+  EXPECT_EQ(counts[0] + counts[1], 9) << run.err;
+  EXPECT_LT(counts[0], 9) << run.err;
+  std::vector<std::string> reached = RcptAddresses(server);
+  std::vector<std::string> failed = LinesOf(dir.Read("failed.txt"));
+  EXPECT_EQ(failed.size(), static_cast<size_t>(counts[1]));
+  reached.insert(reached.end(), failed.begin(), failed.end());
+  EXPECT_EQ(Sorted(reached), Sorted(LinesOf(list)));
+  EXPECT_THAT(Log(), HasSubstr("Ende DoSending"));
 }
 
 }  // namespace

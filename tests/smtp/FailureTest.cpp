@@ -1,4 +1,9 @@
 // Every way the dialogue can fail: the exception, its message, and what reached the server.
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "smtp/connection/VqIOHandlerSocket.h"
 #include "smtp/connection/VqSocketError.h"
 #include "tests/smtp/SmtpTestClient.h"
 
@@ -248,6 +253,51 @@ TEST_F(SmtpTest, ServerClosingWhileTheMessageIsWrittenEndsWithoutQuit) {
   EXPECT_EQ(Count("WorkEnd 1"), 1);
   EXPECT_FALSE(smtp.IOHandler()->Opened());
   EXPECT_THAT(Transcript(), Not(Contains("QUIT")));
+}
+
+// The attachment is read and encoded on a second thread: a connection lost in the middle
+// of it ends that too, on the single-mail path and on a kept connection.
+TEST_F(SmtpTest, ServerClosingWhileAnAttachmentIsWrittenEndsWithoutHanging) {
+  const std::string path = std::string(VQ_BINARY_DIR) + "/test-output/smtp-lost-attachment.bin";
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << std::string(8 * 1024 * 1024, 'a');
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept connection" : "single mail");
+    SmtpSession t;
+    t.Start(ServerScript::Happy().On("DATA", ServerScript().Send("354 go").ReadSome(100000).Close()));
+    t.message.Parts.Add<TVqAttachmentFile>(path);
+    if (kept) {
+      t.smtp.OpenSession();
+      const TVqMailOutcome outcome = t.smtp.SendMail(t.message, EnvelopeOf(t.message), 0);
+      EXPECT_EQ(outcome.result, TVqMailResult::LostBeforeEnd);
+      EXPECT_FALSE(outcome.EndSent);
+    } else {
+      t.smtp.ConnectAndGreet();
+      EXPECT_THROW(t.smtp.Deliver(t.message), std::exception);
+    }
+    EXPECT_FALSE(t.smtp.IOHandler()->Opened());
+    EXPECT_THAT(t.Transcript(), Not(Contains("QUIT")));
+  }
+}
+
+// A cancel shuts the socket down from another thread while the client waits in a write of
+// the attachment (the server stopped reading): the send ends, and the encoding thread with it.
+TEST_F(SmtpTest, CancelWhileAnAttachmentIsWrittenEndsTheSend) {
+  const std::string path = std::string(VQ_BINARY_DIR) + "/test-output/smtp-cancelled-attachment.bin";
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << std::string(16 * 1024 * 1024, 'c');
+  Start(ServerScript::Happy().On(
+      "DATA", ServerScript().Send("354 go").ReadSome(100000).Stall(std::chrono::seconds(8)).Close()));
+  message.Parts.Add<TVqAttachmentFile>(path);
+  smtp.ConnectAndGreet();
+  std::thread cancel([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    dynamic_cast<TVqIOHandlerSocket&>(*smtp.IOHandler()).Socket().Shutdown();
+  });
+  EXPECT_THROW(smtp.Deliver(message), std::exception);
+  cancel.join();
+  EXPECT_EQ(Count("WorkEnd 1"), 1);
+  EXPECT_FALSE(smtp.IOHandler()->Opened());
 }
 
 TEST_F(SmtpTest, QuitTimingOutStillCloses) {

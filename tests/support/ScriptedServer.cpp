@@ -41,8 +41,8 @@ class ScriptedServer::Recorder : public SessionRecorder {
   std::size_t session_;
 };
 
-ScriptedServer::ScriptedServer(ServerScript script, std::chrono::milliseconds timeout)
-    : script_(std::move(script)), timeout_(timeout) {
+ScriptedServer::ScriptedServer(ServerScript script, std::chrono::milliseconds timeout, bool concurrent)
+    : script_(std::move(script)), timeout_(timeout), concurrent_(concurrent) {
   std::uint16_t port = 0;
   listener_ = ListenOnLoopback(64, port);
   if (listener_ < 0) throw std::runtime_error("ScriptedServer: cannot listen on 127.0.0.1");
@@ -66,32 +66,42 @@ void ScriptedServer::Serve() {
   pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
 #endif
 
+  // The sessions served at once; the stop pipe ends them too.
+  std::vector<std::jthread> sessions;
   for (;;) {
     pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_.Handle(), POLLIN, 0}};
     if (PollSockets(fds, 2, -1) < 0 && !PollInterrupted()) return;
     if (fds[1].revents) return;
     const int client = AcceptClient(listener_);
     if (client < 0) continue;
-    std::size_t session;
-    {
-      std::lock_guard lock(mutex_);
-      session = transcripts_.size();
-      transcripts_.emplace_back();
+    if (concurrent_) {
+      sessions.emplace_back([this, client] { ServeSession(client); });
+    } else {
+      ServeSession(client);
     }
-    {
-      ServerConnection connection(client, stop_.Handle(), timeout_);
-      Recorder recorder(*this, session);
-      try {
-        ScriptedSession(connection, recorder).Run(script_);
-      } catch (const std::exception& error) {
-        recorder.Problem(error.what());  // e.g. no test certificates
-      }
-    }
-    std::lock_guard lock(mutex_);
-    ++finished_;
-    activity_ = "waiting for a connection";
-    changed_.notify_all();
   }
+}
+
+void ScriptedServer::ServeSession(int client) {
+  std::size_t session;
+  {
+    std::lock_guard lock(mutex_);
+    session = transcripts_.size();
+    transcripts_.emplace_back();
+  }
+  {
+    ServerConnection connection(client, stop_.Handle(), timeout_);
+    Recorder recorder(*this, session);
+    try {
+      ScriptedSession(connection, recorder).Run(script_);
+    } catch (const std::exception& error) {
+      recorder.Problem(error.what());  // e.g. no test certificates
+    }
+  }
+  std::lock_guard lock(mutex_);
+  ++finished_;
+  activity_ = "waiting for a connection";
+  changed_.notify_all();
 }
 
 bool ScriptedServer::WaitForSessions(std::size_t count, std::chrono::milliseconds timeout) const {

@@ -1,7 +1,8 @@
 #pragma once
 // An SMTP server on 127.0.0.1 (ephemeral port) for exact dialogues and faults. It runs
-// on its own thread, takes one connection at a time and plays the same ServerScript on
-// each. Every wait has a time-out; the destructor stops the thread.
+// on its own thread, takes one connection at a time (or, when concurrent, each on a thread
+// of its own as it comes) and plays the same ServerScript on each. Every wait has a time-out; the destructor stops the
+// thread.
 //
 //   ScriptedServer server(ServerScript::Happy().On("DATA", ServerScript().Send("554 5.7.1 Refused")));
 //   ... let the client talk to 127.0.0.1:server.Port() ...
@@ -32,7 +33,8 @@ class ScriptedServer {
   static constexpr const char* kFailed = "[FAILED]";       // socket or TLS error, or an overlong line
 
   // `timeout` bounds each single read, write and handshake of the server.
-  explicit ScriptedServer(ServerScript script, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  explicit ScriptedServer(ServerScript script, std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                          bool concurrent = false);
   ~ScriptedServer();
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
@@ -59,6 +61,7 @@ class ScriptedServer {
  private:
   class Recorder;
   void Serve();
+  void ServeSession(int client);
 
   ServerScript script_;
   std::chrono::milliseconds timeout_;
@@ -76,5 +79,6 @@ class ScriptedServer {
   std::size_t discardedMessages_ = 0;
   std::uint64_t discardedBytes_ = 0;
 
+  bool concurrent_;
   std::thread thread_;
 };

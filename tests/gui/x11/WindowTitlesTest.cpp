@@ -19,12 +19,12 @@
 #include <string>
 #include <thread>
 
-#include "gui/MessageBoxes.h"
-#include "gui/QtFrontEnd.h"
-#include "gui/unitAccounts.h"
-#include "gui/unitHelp.h"
-#include "gui/unitMain.h"
-#include "gui/unitProcess.h"
+#include "windows/qt/MessageBoxes.h"
+#include "windows/qt/QtFrontEnd.h"
+#include "windows/qt/unitAccounts.h"
+#include "windows/qt/unitHelp.h"
+#include "windows/qt/unitMain.h"
+#include "windows/qt/unitProcess.h"
 #include "platform/ProgramPaths.h"
 #include "platform/UserInterface.h"
 #include "run/RunState.h"

@@ -1,6 +1,7 @@
 // Writing to the connection: 7-bit text, dot escaping, batches, work counting, closed peers.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/VqStream.h"
@@ -59,6 +60,37 @@ TEST(Writing, BatchCollectsUntilItEnds) {
   handler.AbortWriteBatch();
   EXPECT_FALSE(handler.WriteBatching());
   EXPECT_EQ(handler.PeerReceiveAll(), "");
+}
+
+// Portions leave whole and in order, whether they come from collected small writes, from
+// one large write, or from the collected rest topped up by the next write.
+TEST(Writing, BatchWithAThresholdSendsWholePortionsInOrder) {
+  struct Case {
+    std::vector<size_t> writes;
+    std::vector<int64_t> sends;  // write work positions, the last one from ending the batch
+  };
+  const Case cases[] = {
+      {{30, 30, 30, 30}, {100, 120}},       {{250}, {100, 200, 250}},
+      {{99, 1, 201}, {100, 200, 300, 301}}, {{100}, {100}},
+      {{40, 260}, {100, 200, 300}},         {{0, 5}, {5}},
+  };
+  for (const Case& c : cases) {
+    TSocketPairHandler handler;
+    WorkLog log;
+    handler.SetWorkSink(&log);
+    log.StartWork(wmWrite);
+    std::string all;
+    handler.BeginWriteBatch(100);
+    for (size_t size : c.writes) {
+      std::string bytes;
+      while (bytes.size() < size) bytes += static_cast<char>('a' + (all.size() + bytes.size()) % 26);
+      handler.Write(bytes);
+      all += bytes;
+    }
+    handler.EndWriteBatch();
+    EXPECT_EQ(log.positions, c.sends) << ::testing::PrintToString(c.writes);
+    EXPECT_EQ(handler.PeerReceiveAll(), all) << ::testing::PrintToString(c.writes);
+  }
 }
 
 TEST(Writing, ConnectionStreamSendsThresholdPortions) {
