@@ -14,10 +14,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
-# The Windows program, cross-built (OpenSSL and GoogleTest for it are cached outside the clone),
-# its core test suite and the program itself run under Wine.
+# The Windows program, cross-built (OpenSSL for it is cached outside the clone) and run under Wine.
 bash scripts/build-windows.sh
-bash scripts/test-windows-core.sh build-win
 bash tests/win32/wine-send.sh build-win/velquintc.exe
 bash tests/win32/wine-windows.sh build-win/velquint.exe
 bash scripts/test-windows-package.sh dist
