@@ -42,7 +42,12 @@ class OAuthTest : public testing::Test {
     account.Accountname = "Konto1";
     account.SMTPUser = "tester@example.org";
     account.OAuth = provider->Settings();
+#ifdef _WIN32
+    // The Credential Manager is always there and keeps what earlier runs stored.
+    store = MakeIniSecretStore(accounts.iniPath);
+#else
     store = OpenSecretStore(accounts.iniPath);
+#endif
   }
 
   // A person's sign-in through the device flow, without waiting.

@@ -121,14 +121,16 @@ TEST(StreamSocket, FailuresAreErrnoValues) {
     EXPECT_EQ(result, ECONNREFUSED) << wait;
   }
 
-  TStreamSocket local;
-  ASSERT_EQ(local.Open(TSocketFamily::Local), 0);
-  EXPECT_NE(local.Connect(*TSocketAddress::Local("/nonexistent/velquint-socket", false)), 0);
-
   TPair bound;
   TStreamSocket second;
   ASSERT_EQ(second.Open(TSocketFamily::IPv4), 0);
   EXPECT_EQ(second.Bind(*bound.client.LocalAddress()), EADDRINUSE);
+}
+
+TEST(StreamSocket, ALocalSocketToAMissingPathFails) {
+  TStreamSocket local;
+  ASSERT_EQ(local.Open(TSocketFamily::Local), 0);
+  EXPECT_NE(local.Connect(*TSocketAddress::Local("/nonexistent/velquint-socket", false)), 0);
 }
 
 TEST(StreamSocket, TransfersSeeTheCloseTheTimeOutAndAShutdown) {

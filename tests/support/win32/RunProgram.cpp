@@ -10,6 +10,16 @@
 
 namespace {
 
+// The console program writes its lines in the C runtime's text mode, ended by CR LF; the
+// tests compare them as the lines of the Linux program.
+void EndLinesWithLf(std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  text = std::move(lines);
+}
+
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
   std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0), L'\0');
@@ -116,6 +126,8 @@ TRunResult RunProgram(const TRunOptions& options, const std::string& defaultBina
   // Programs the child started may hold the pipes' ends still: the readers end with them.
   outReader.join();
   errReader.join();
+  EndLinesWithLf(result.out);
+  EndLinesWithLf(result.err);
   if (watcher.joinable()) watcher.join();
   DWORD exitCode = 0;
   if (!result.timedOut && GetExitCodeProcess(process.hProcess, &exitCode)) result.exitCode = static_cast<int>(exitCode);
