@@ -2,6 +2,7 @@
 // of its own, the environment block and the command line built by the Windows rules.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cwchar>
 #include <stdexcept>
 #include <thread>
@@ -69,6 +70,25 @@ std::wstring EnvironmentBlock(const TRunOptions& options) {
   return block + L'\0';
 }
 
+// The tests give the settings folder with XDG_CONFIG_HOME, which the Linux program reads; the
+// Windows program's is the known folder RoamingAppData, which no variable moves. So where the
+// test has put a Velquint.ini into that folder, the program runs from there as a portable
+// installation, which keeps its INI file and log beside itself: linked there, not copied.
+std::string ProgramInSettingsFolder(const TRunOptions& options, const std::string& binary) {
+  std::string home;
+  if (const char* inherited = std::getenv("XDG_CONFIG_HOME")) home = inherited;
+  for (const auto& [key, value] : options.environment)
+    if (key == "XDG_CONFIG_HOME") home = value;
+  const std::string folder = home + "/velquint/";
+  if (home.empty() || GetFileAttributesW(Wide(folder + "Velquint.ini").c_str()) == INVALID_FILE_ATTRIBUTES)
+    return binary;
+  const std::string beside = folder + binary.substr(binary.find_last_of("/\\") + 1);
+  const bool there = GetFileAttributesW(Wide(beside).c_str()) != INVALID_FILE_ATTRIBUTES ||
+                     CreateHardLinkW(Wide(beside).c_str(), Wide(binary).c_str(), nullptr) ||
+                     CopyFileW(Wide(binary).c_str(), Wide(beside).c_str(), TRUE);
+  return there ? beside : binary;
+}
+
 void ReadAll(HANDLE pipe, std::string& sink) {
   char buffer[4096];
   DWORD got = 0;
@@ -78,7 +98,7 @@ void ReadAll(HANDLE pipe, std::string& sink) {
 }  // namespace
 
 TRunResult RunProgram(const TRunOptions& options, const std::string& defaultBinary) {
-  const std::string binary = options.binary.empty() ? defaultBinary : options.binary;
+  const std::string binary = options.binary.empty() ? ProgramInSettingsFolder(options, defaultBinary) : options.binary;
   std::wstring commandLine = Quoted(Wide(binary));
   for (const std::string& argument : options.arguments) commandLine += L" " + Quoted(Wide(argument));
   std::wstring environment = EnvironmentBlock(options);
