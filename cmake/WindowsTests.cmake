@@ -32,6 +32,8 @@ set(vq_windows_skipped_files
   app/DisplayProbeTest.cpp "POSIX: the X11 and Wayland display sockets"
   app/AccountCommandsTest.cpp "POSIX: the account dialogue on a pseudo-terminal (forkpty)"
   hardening/DiskSafetyTest.cpp "POSIX: a full disk made with RLIMIT_FSIZE and SIGXFSZ, file modes"
+  hardening/LeanStartTest.cpp "POSIX: the dynamic loader's trace (LD_DEBUG) of the .so modules that bring libcurl and libsecret"
+  platform/OptionalLibraryTest.cpp "POSIX: the .so modules of libcurl and libsecret, loaded at first use (WinHTTP and the Credential Manager are part of Windows)"
   hardening/ExportedStateTest.cpp "POSIX: the data the ELF executable exports to the window module (nm -D)"
   send/OAuthBatchTest.cpp "not ported yet: plays a silent peer on BSD sockets"
   smtp/connection/SocketTransportTest.cpp "not ported yet: peers on BSD sockets and socketpair(2)"
@@ -70,11 +72,9 @@ set(vq_windows_skipped_tests
   InternetDateTest.OffsetsAndDays "POSIX: changes zones within the run by TZ rule strings, while Windows takes the system's zone (scripts/test-windows-core.sh sets Central European time, which MessageWriterTest checks)"
   MessageWriterTest.FileNamesAreSafeInParameters "POSIX: an attachment named with a quote, a backslash and a tab, which no Windows file name holds"
   Writing.ClosedPeerRaisesAndClosesTheHandler "POSIX: a write to a socketpair(2) whose peer is gone fails at once, while the Windows pair is TCP on the loopback, where the first write after the peer's close still succeeds"
-  # The settings folder of these is the test's scratch folder by XDG_CONFIG_HOME; on Windows it
-  # is the known folder RoamingAppData, which no variable moves.
-  DisplayNamesOnTheWire.* "POSIX: the settings folder by XDG_CONFIG_HOME"
-  OAuthLoginTest.DeviceLoginPrintsTheCodeAndStoresTheTokensScrambled "POSIX: the settings folder by XDG_CONFIG_HOME"
-  OAuthLoginTest.FailuresEndWithExitOneAndTheCause "POSIX: the settings folder by XDG_CONFIG_HOME"
+  # These call the start-up in the test's process with the settings folder moved by
+  # XDG_CONFIG_HOME; on Windows it is the known folder RoamingAppData, which no variable moves
+  # (the program run as a child runs from the folder instead: tests/support/win32/RunProgram.cpp).
   StartUpTest.ReadTimeoutComesFromTheSettings "POSIX: the settings folder by XDG_CONFIG_HOME"
   StartUpTest.UnusableParametersEndWithTheGeneralMessageAndALogLine "POSIX: the settings folder by XDG_CONFIG_HOME"
   CharsetConverter.EachOpeningStartsInTheInitialShiftState "Wine: no code page 50220 (ISO-2022-JP)"
