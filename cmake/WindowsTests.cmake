@@ -51,6 +51,7 @@ set(vq_windows_skipped_tests
   InputFiles.UnusableInputStopsTheRunBeforeItConnects "POSIX: one of its cases is a FIFO (mkfifo)"
   RunReport.AFullDiskUnderTheLogStopsTheRunOnlyBeforeTheFirstMail "POSIX: the full disk is /dev/full"
   OAuthTest.TokensAreSavedInOneReplacementOfTheIniFile "POSIX: the replacements are counted with inotify"
+  OAuthLoginTest.DeviceLoginPrintsTheCodeAndStoresTheTokensScrambled "POSIX: no keyring without a session bus, so the tokens go to the INI file, while the Credential Manager is always there"
   AccountStoreTest.KeyringChosenWithoutAKeyringKeepsThePasswordInTheFile "POSIX: no keyring without a session bus, while the Credential Manager is always there"
   HeaderCoders.ConvertBothWays "Wine: no code pages 51949 (EUC-KR) and 50220 (ISO-2022-JP), which Windows has"
   HeaderCoders.MarkWhatTheCharsetCannotHold "Wine: no code page 50220 (ISO-2022-JP)"
@@ -77,6 +78,7 @@ set(vq_windows_skipped_tests
   # (the program run as a child runs from the folder instead: tests/support/win32/RunProgram.cpp).
   StartUpTest.ReadTimeoutComesFromTheSettings "POSIX: the settings folder by XDG_CONFIG_HOME"
   StartUpTest.UnusableParametersEndWithTheGeneralMessageAndALogLine "POSIX: the settings folder by XDG_CONFIG_HOME"
+  PythonRoundTripTest.WrittenMessagesDecodeToTheirOriginals "not ported yet: runs Linux's python3 by popen (the server starter of tests/win32/ starts servers, not scripts whose exit status counts)"
   CharsetConverter.EachOpeningStartsInTheInitialShiftState "Wine: no code page 50220 (ISO-2022-JP)"
   CharsetConverter.StopsAtTheSequenceItCannotTake "Wine: no code page 50220 (ISO-2022-JP), one of its cases"
   SocketAddress.LookUpOfALiteralKeepsItsFamilyAndPort "Wine: GetAddrInfoW answers an IPv4 literal asked for as IPv6 with Linux's EAI_ADDRFAMILY (-9) instead of WSAHOST_NOT_FOUND"

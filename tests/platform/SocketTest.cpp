@@ -121,10 +121,12 @@ TEST(StreamSocket, FailuresAreErrnoValues) {
     EXPECT_EQ(result, ECONNREFUSED) << wait;
   }
 
-  TPair bound;
+  // A listener's port: Wine, unlike Windows and Linux, lets a bind take a connected socket's.
+  TLoopbackListener taken;
+  ASSERT_EQ(taken.Open(1), 0);
   TStreamSocket second;
   ASSERT_EQ(second.Open(TSocketFamily::IPv4), 0);
-  EXPECT_EQ(second.Bind(*bound.client.LocalAddress()), EADDRINUSE);
+  EXPECT_EQ(second.Bind(TSocketAddress::Loopback(taken.Port())), EADDRINUSE);
 }
 
 TEST(StreamSocket, ALocalSocketToAMissingPathFails) {
