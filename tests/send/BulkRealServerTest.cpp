@@ -168,6 +168,7 @@ TEST_F(BulkRealServer, ThreeConnectionsDeliverEveryMailOnceAndListTheRefused) {
   EXPECT_THAT(run.err, HasSubstr("Velquint: 14 gesendet, 1 fehlgeschlagen, 0 möglicherweise zugestellt"));
 }
 
+#ifndef _WIN32  // ends the run with SIGTERM; on Windows left out (cmake/WindowsTests.cmake)
 // SIGTERM stops all three connections; who did not get the mail is listed, nobody twice.
 TEST_F(BulkRealServer, AnEndingSignalStopsAllThreeConnections) {
   SmtpTestServer server(Pipelining());
@@ -188,6 +189,7 @@ TEST_F(BulkRealServer, AnEndingSignalStopsAllThreeConnections) {
   EXPECT_THAT(run.err, HasSubstr("Velquint: " + std::to_string(sent) + " gesendet, " +
                                  std::to_string(all.size() - sent) + " fehlgeschlagen"));
 }
+#endif
 
 // A clock that stands still while mails are sent and moves only when the run waits.
 class StillClock : public TDeliveryWaiter {
