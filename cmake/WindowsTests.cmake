@@ -48,6 +48,7 @@ set(vq_windows_skipped_tests
   AccountStoreTest.ALoadReadsTheFileOnceAndTheNextSeesHandEdits "POSIX: the openings are counted with inotify"
   BulkSend.AnEndingSignalFinishesTheRunWithItsReport "POSIX: ends the run with SIGTERM"
   BulkRealServer.AnEndingSignalStopsAllThreeConnections "POSIX: ends the run with SIGTERM"
+  BulkSend.AnEndingSignalStopsEveryConnection "POSIX: ends the run with SIGTERM"
   BulkSend.WithoutTheNewSettingsRefusalsAndStopsReadAsTheyAlwaysDid "POSIX: one of its cases ends the run with SIGTERM"
   InputFiles.UnusableInputStopsTheRunBeforeItConnects "POSIX: one of its cases is a FIFO (mkfifo)"
   RunReport.AFullDiskUnderTheLogStopsTheRunOnlyBeforeTheFirstMail "POSIX: the full disk is /dev/full"

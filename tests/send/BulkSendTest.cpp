@@ -544,6 +544,7 @@ TEST_F(BulkSend, ThreeConnectionsAccountForEveryRecipientAsOneDoes) {
   EXPECT_THAT(Log(), HasSubstr("SMTP.Reuse : Verbindung verloren"));
 }
 
+#ifndef _WIN32  // ends the run with SIGTERM; left out on Windows (cmake/WindowsTests.cmake)
 // A signal stops all connections after their mail in flight; who was not reached is listed.
 TEST_F(BulkSend, AnEndingSignalStopsEveryConnection) {
   ScriptedServer server(Pipelining(), std::chrono::seconds(10), true);
@@ -568,5 +569,6 @@ TEST_F(BulkSend, AnEndingSignalStopsEveryConnection) {
   EXPECT_EQ(Sorted(reached), Sorted(LinesOf(list)));
   EXPECT_THAT(Log(), HasSubstr("Ende DoSending"));
 }
+#endif
 
 }  // namespace
