@@ -81,6 +81,8 @@ set(vq_windows_skipped_tests
   StartUpTest.ReadTimeoutComesFromTheSettings "POSIX: the settings folder by XDG_CONFIG_HOME"
   StartUpTest.UnusableParametersEndWithTheGeneralMessageAndALogLine "POSIX: the settings folder by XDG_CONFIG_HOME"
   PythonRoundTripTest.WrittenMessagesDecodeToTheirOriginals "not ported yet: runs Linux's python3 by popen (the server starter of tests/win32/ starts servers, not scripts whose exit status counts)"
+  SendRunEndToEnd.HtmlIsTheOnlyText "not ported yet: runs Linux's python3 by popen (tests/send/inspect_mail.py)"
+  SendRunEndToEnd.OneMailPerRecipientKeepsTheCopiesAndSkipsEmptyEntries "not ported yet: runs Linux's python3 by popen (tests/send/inspect_mail.py)"
   CharsetConverter.EachOpeningStartsInTheInitialShiftState "Wine: no code page 50220 (ISO-2022-JP)"
   CharsetConverter.StopsAtTheSequenceItCannotTake "Wine: no code page 50220 (ISO-2022-JP), one of its cases"
   SocketAddress.LookUpOfALiteralKeepsItsFamilyAndPort "Wine: GetAddrInfoW answers an IPv4 literal asked for as IPv6 with Linux's EAI_ADDRFAMILY (-9) instead of WSAHOST_NOT_FOUND"
