@@ -82,6 +82,8 @@ set(vq_windows_skipped_tests
   StartUpTest.ReadTimeoutComesFromTheSettings "POSIX: the settings folder by XDG_CONFIG_HOME"
   StartUpTest.UnusableParametersEndWithTheGeneralMessageAndALogLine "POSIX: the settings folder by XDG_CONFIG_HOME"
   PythonRoundTripTest.WrittenMessagesDecodeToTheirOriginals "not ported yet: runs Linux's python3 by popen (the server starter of tests/win32/ starts servers, not scripts whose exit status counts)"
+  Logins/SendsWithEveryLogin.* "not ported yet: runs Linux's python3 by popen (tests/send/inspect_mail.py)"
+  InputFiles.CommandLineTextInWindows1252IsReadLikeAFile "POSIX: a command line of Windows-1252 bytes, while the Windows command line is UTF-16 text"
   SendRunEndToEnd.HtmlIsTheOnlyText "not ported yet: runs Linux's python3 by popen (tests/send/inspect_mail.py)"
   SendRunEndToEnd.OneMailPerRecipientKeepsTheCopiesAndSkipsEmptyEntries "not ported yet: runs Linux's python3 by popen (tests/send/inspect_mail.py)"
   CharsetConverter.EachOpeningStartsInTheInitialShiftState "Wine: no code page 50220 (ISO-2022-JP)"

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -125,8 +126,11 @@ TEST_F(BulkRealServer, AMessageAboveTheAnnouncedSizeIsRefusedBeforeData) {
   TRunResult run = Send(server, kReuseAndPipelining, "a@example.org\nb@example.org\n", text + "\n");
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_THAT(server.Messages(), IsEmpty());
-  EXPECT_THAT(Log(), ::testing::ContainsRegex("Die Nachricht ist [0-9]+ Bytes groß, der Server nimmt höchstens 2000 "
-                                              "Bytes an. Bitte die Nachricht oder ihre Anhänge verkleinern."));
+  // std::regex: GoogleTest's own expressions on Windows know no classes.
+  EXPECT_TRUE(
+      std::regex_search(Log(), std::regex("Die Nachricht ist [0-9]+ Bytes groß, der Server nimmt höchstens "
+                                          "2000 Bytes an\\. Bitte die Nachricht oder ihre Anhänge verkleinern\\.")))
+      << Log();
   EXPECT_THAT(Log(), ::testing::Not(HasSubstr(" : DATA : ")));
   EXPECT_THAT(run.err, HasSubstr("Velquint: 0 gesendet, 2 fehlgeschlagen"));
 }
@@ -163,7 +167,7 @@ TEST_F(BulkRealServer, ThreeConnectionsDeliverEveryMailOnceAndListTheRefused) {
   std::vector<std::string> expected = all;
   std::erase(expected, "n7@example.org");
   EXPECT_EQ(Sorted(Delivered(server)), Sorted(expected));
-  EXPECT_GE(server.Connections(), 8);  // at most two mails each
+  EXPECT_GE(server.Connections(), 7);  // at most two delivered mails each (the refused one delivers none)
   EXPECT_EQ(dir.Read("failed.txt"), "n7@example.org\r\n");
   EXPECT_THAT(run.err, HasSubstr("Velquint: 14 gesendet, 1 fehlgeschlagen, 0 möglicherweise zugestellt"));
 }

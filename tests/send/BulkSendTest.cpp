@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -268,8 +269,12 @@ TEST_F(BulkSend, AMailAboveTheAnnouncedSizeFailsBeforeData) {
   EXPECT_EQ(run.exitCode, 1);
   ASSERT_TRUE(server.WaitForSessions(1));
   EXPECT_THAT(Commands(server), Not(Contains("DATA")));
-  EXPECT_THAT(Log(), ::testing::MatchesRegex("(.|\n)*SMTP.Sendmail : Error:Die Nachricht ist [0-9]+ Bytes groß, der "
-                                             "Server nimmt höchstens 100 Bytes an(.|\n)*"));
+  // std::regex: GoogleTest's own expressions on Windows know no classes.
+  EXPECT_TRUE(std::regex_search(
+      Log(),
+      std::regex(
+          "SMTP\\.Sendmail : Error:Die Nachricht ist [0-9]+ Bytes groß, der Server nimmt höchstens 100 Bytes an")))
+      << Log();
 }
 
 TEST_F(BulkSend, WithoutTheNewSettingsTheDialogueIsUnchanged) {
