@@ -257,7 +257,9 @@ TEST_F(OAuthTest, AccessTokenExpiryIsCappedAtOneDay) {
   EXPECT_GT(LoadTokens(account.Accountname, *store).expiresAt, OAuthNow() + kMaxAccessTokenLifetimeSeconds - 60);
 
   ASSERT_TRUE(store->Write(account.Accountname, kAccessExpiryName, "9000000000000000000"));
-  EXPECT_LE(LoadTokens(account.Accountname, *store).expiresAt, OAuthNow() + kMaxAccessTokenLifetimeSeconds);
+  // Loaded before the bound is taken: the clock may pass a second in between.
+  const int64_t loaded = LoadTokens(account.Accountname, *store).expiresAt;
+  EXPECT_LE(loaded, OAuthNow() + kMaxAccessTokenLifetimeSeconds);
 }
 
 TEST_F(OAuthTest, RefusedTokenIsRenewedWithTheRefreshTokenOnly) {
