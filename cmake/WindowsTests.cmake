@@ -73,7 +73,7 @@ set(vq_windows_skipped_tests
   ContentTypeTest.SystemDatabaseOverlaysTheBuiltInTable "POSIX: /etc/mime.types (the registry overlay: tests/win32/wine-send.sh)"
   ChildProcess.* "POSIX: runs printf, sh and kill and checks the ending signal (the Windows ChildProcess: tests/win32/PlatformTest.cpp)"
   FileRoutines.FileNameOfTakesThePartAfterTheLastSlash "POSIX: only '/' separates there (the Windows rules: tests/win32/PlatformTest.cpp)"
-  InternetDateTest.OffsetsAndDays "POSIX: changes zones within the run by TZ rule strings, while Windows takes the system's zone (scripts/test-windows-core.sh sets Central European time, which MessageWriterTest checks)"
+  InternetDateTest.OffsetsAndDays "POSIX: changes zones within the run by TZ rule strings, while Windows takes the system's zone (their program runs in Central European time, which MessageWriterTest checks)"
   MessageWriterTest.FileNamesAreSafeInParameters "POSIX: an attachment named with a quote, a backslash and a tab, which no Windows file name holds"
   Writing.ClosedPeerRaisesAndClosesTheHandler "POSIX: a write to a socketpair(2) whose peer is gone fails at once, while the Windows pair is TCP on the loopback, where the first write after the peer's close still succeeds"
   # These call the start-up in the test's process with the settings folder moved by
@@ -132,4 +132,6 @@ function(vq_windows_test_programs)
     add_test(NAME ${name} COMMAND test_${name} "--gtest_filter=*-${filter}")
     set_tests_properties(${name} PROPERTIES LABELS "windows;${name}" TIMEOUT 1200)
   endforeach()
+  # The local clock of the message tests: 7 Dec 2026 09:05:03 +0100 (on Linux: TZ set by the tests).
+  set_tests_properties(message PROPERTIES ENVIRONMENT "TZ=Europe/Berlin")
 endfunction()

@@ -33,9 +33,9 @@ work="$(mktemp -d)"
 starter=""
 trap '[[ -n $starter ]] && kill "$starter" 2>/dev/null; rm -rf "$work"' EXIT
 export WINEPREFIX="${VELQUINT_WINEPREFIX:-$build/wineprefix}" WINEDEBUG=-all
-# Wine's time zone follows TZ: Central European time, which the message tests expect of the
-# local clock (on Linux they set it themselves with TZ, which Windows programs do not read).
-export TZ=Europe/Berlin
+# Wine's time zone follows TZ, which the Windows programs themselves do not read (the tests
+# set it on Linux): UTC, and for the message tests Central European time (cmake/WindowsTests.cmake).
+export TZ=UTC
 /usr/bin/python3 "$root/tests/win32/server_starter.py" --ready-file "$work/starter-port" 2>"$work/starter.log" &
 starter=$!
 for _ in $(seq 300); do [[ -s $work/starter-port ]] && break; sleep 0.1; done
