@@ -3,9 +3,12 @@
 #   1. installs the cross compiler and NSIS when missing (as root),
 #   2. OpenSSL for Windows from Debian's source package, cached outside the clone
 #      (scripts/build-openssl-mingw.sh; VELQUINT_MINGW_CACHE moves the cache),
-#   3. the test of the Windows OS layer, run under Wine when Wine is there,
-#   4. configures and builds velquint.exe (windowed) and velquintc.exe (console),
-#   5. packs them into dist/: the portable zip and the installer (scripts/package-windows.sh).
+#   3. GoogleTest for Windows from Debian's googletest sources, cached the same way
+#      (scripts/build-googletest-mingw.sh),
+#   4. the test of the Windows OS layer, run under Wine when Wine is there,
+#   5. configures (the test programs included, built and run by scripts/test-windows-core.sh)
+#      and builds velquint.exe (windowed) and velquintc.exe (console),
+#   6. packs them into dist/: the portable zip and the installer (scripts/package-windows.sh).
 # VELQUINT_BUILD_JOBS limits the parallel build (default 2).
 set -euo pipefail
 
@@ -26,6 +29,7 @@ install_missing() {
   command -v make >/dev/null || missing+=(make)
   command -v perl >/dev/null || missing+=(perl)
   [[ -f /usr/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake ]] || missing+=(nlohmann-json3-dev)
+  [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
   [[ ${#missing[@]} -eq 0 ]] && return 0
   if [[ $(id -u) -ne 0 ]]; then
     say "missing: ${missing[*]} (install them as root: apt-get install ${missing[*]})"
@@ -40,12 +44,16 @@ install_missing
 
 openssl="$(nice bash "$root/scripts/build-openssl-mingw.sh")"
 say "OpenSSL for Windows: $openssl"
+googletest="$(nice bash "$root/scripts/build-googletest-mingw.sh")"
+say "GoogleTest for Windows: $googletest"
 
 say "the test of the Windows OS layer"
 cmake -S "$root/tests/win32" -B "$build/platform-test" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 nice cmake --build "$build/platform-test" -j"$jobs"
+wine=()
 if command -v wine >/dev/null; then
+  wine=(-DCMAKE_CROSSCOMPILING_EMULATOR=wine)
   # A prefix of our own, made on first use, so that the user's Wine settings play no part.
   export WINEPREFIX="${VELQUINT_WINEPREFIX:-$build/wineprefix}" WINEDEBUG=-all
   env -u DISPLAY -u WAYLAND_DISPLAY wine "$build/platform-test/test_win32_platform.exe"
@@ -63,9 +71,11 @@ ln -sfn /usr/share/cmake/nlohmann_json "$headers/share/cmake/nlohmann_json"
 say "configuring velquint for Windows in $build"
 # dpkg-buildflags hardens ELF programs (RELRO, BIND_NOW, fortify with glibc); a PE program
 # gets ASLR, high-entropy ASLR and DEP from MinGW's linker defaults instead.
+# The test programs are configured here and built only by scripts/test-windows-core.sh, which
+# runs them through Wine, the emulator ctest puts in front of each.
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DVQ_MINGW_PREFIXES="$openssl;$headers" -DOPENSSL_USE_STATIC_LIBS=ON \
-  -DVQ_BUILD_TESTS=OFF -DVQ_BUILD_GUI=OFF -DVQ_HARDENING=OFF
+  -DVQ_MINGW_PREFIXES="$openssl;$headers;$googletest" -DOPENSSL_USE_STATIC_LIBS=ON \
+  -DVQ_BUILD_TESTS=ON -DVQ_BUILD_GUI=OFF -DVQ_HARDENING=OFF "${wine[@]}"
 nice cmake --build "$build" -j"$jobs" --target velquint velquintc
 say "built $build/velquint.exe and $build/velquintc.exe"
 bash "$root/scripts/package-windows.sh" "$build"

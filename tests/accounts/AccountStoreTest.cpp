@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <functional>
@@ -13,6 +15,9 @@
 
 namespace {
 
+// The counts come from inotify: on Windows these helpers and their tests are left out
+// (cmake/WindowsTests.cmake).
+#ifndef _WIN32
 // How often the file was opened while the action ran, as the kernel reports it.
 int OpensDuring(const std::string& path, const std::function<void()>& action) {
   int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -51,6 +56,7 @@ int ReplacementsDuring(const std::string& folder, const std::string& name, const
   ::close(watcher);
   return replacements;
 }
+#endif
 
 class AccountStoreTest : public testing::Test {
  protected:
@@ -200,6 +206,7 @@ TEST_F(AccountStoreTest, ADeletedAccountIsGoneAtTheNextLoad) {
   EXPECT_EQ(Names(), std::vector<std::string>{"B"});
 }
 
+#ifndef _WIN32
 // The dialog saves every account at once: the file is replaced once for all of them, with
 // the renamed account's old section gone, and not once per key.
 TEST_F(AccountStoreTest, SavingTheWholeListReplacesTheFileOnce) {
@@ -218,6 +225,7 @@ TEST_F(AccountStoreTest, SavingTheWholeListReplacesTheFileOnce) {
   EXPECT_EQ(ReplacementsDuring(dir.Path(), "Velquint.ini", [this] { DeleteAccount(store, "MISSING"); }), 0);
   EXPECT_EQ(ReplacementsDuring(dir.Path(), "Velquint.ini", [this] { DeleteAccount(store, "C"); }), 1);
 }
+#endif
 
 TEST_F(AccountStoreTest, APasswordAccountOfTodayIsSavedExactlyAsItWas) {
   const std::string today =
@@ -251,6 +259,7 @@ TEST_F(AccountStoreTest, KeyringChosenWithoutAKeyringKeepsThePasswordInTheFile) 
   if (bus != nullptr) ::setenv("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1);
 }
 
+#ifndef _WIN32
 // A load reads the file once, however many accounts it holds; the next load reads it again.
 TEST_F(AccountStoreTest, ALoadReadsTheFileOnceAndTheNextSeesHandEdits) {
   std::string text;
@@ -271,5 +280,6 @@ TEST_F(AccountStoreTest, ALoadReadsTheFileOnceAndTheNextSeesHandEdits) {
   EXPECT_EQ(store.accounts[30].SMTPPort, 2525);
   EXPECT_EQ(loads, 2);
 }
+#endif
 
 }  // namespace

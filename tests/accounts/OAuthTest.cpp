@@ -1,11 +1,10 @@
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
+#ifndef _WIN32
 #include <sys/inotify.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <future>
@@ -17,6 +16,7 @@
 #include "tests/support/OAuthTestServer.h"
 #include "tests/support/RunVelquint.h"
 #include "tests/support/TestPki.h"
+#include "tests/support/TestSockets.h"
 
 using testing::AllOf;
 using testing::HasSubstr;
@@ -42,7 +42,12 @@ class OAuthTest : public testing::Test {
     account.Accountname = "Konto1";
     account.SMTPUser = "tester@example.org";
     account.OAuth = provider->Settings();
+#ifdef _WIN32
+    // The Credential Manager is always there and keeps what earlier runs stored.
+    store = MakeIniSecretStore(accounts.iniPath);
+#else
     store = OpenSecretStore(accounts.iniPath);
+#endif
   }
 
   // A person's sign-in through the device flow, without waiting.
@@ -125,9 +130,11 @@ TEST_F(OAuthTest, ClientCredentialsAreFetchedStoredScrambledAndRenewedNearExpiry
   const std::string ini = dir.Read("Velquint.ini");
   EXPECT_THAT(ini, HasSubstr("OAuthAccessToken=vqs:"));
   EXPECT_THAT(ini, Not(HasSubstr(first.token)));
+#ifndef _WIN32  // file modes are POSIX
   struct stat info {};
   ASSERT_EQ(stat(accounts.iniPath.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600);
+#endif
 
   // Four minutes left: within the renewal margin; so is every token issued from now on.
   store->Write(account.Accountname, kAccessExpiryName, std::to_string(OAuthNow() + 240));
@@ -266,6 +273,7 @@ TEST_F(OAuthTest, RefusedTokenIsRenewedWithTheRefreshTokenOnly) {
   EXPECT_EQ(LoadTokens(account.Accountname, *store).accessToken, renewed->token);
 }
 
+#ifndef _WIN32  // counted with inotify; on Windows left out (cmake/WindowsTests.cmake)
 // The three token values change in one replacement of the INI file: a process killed in
 // between can never leave a new access token beside an old, already rotated refresh token.
 TEST_F(OAuthTest, TokensAreSavedInOneReplacementOfTheIniFile) {
@@ -288,6 +296,7 @@ TEST_F(OAuthTest, TokensAreSavedInOneReplacementOfTheIniFile) {
   EXPECT_EQ(saved.accessToken, "at-1");
   EXPECT_EQ(saved.refreshToken, "rt-1");
 }
+#endif
 
 // Only the subjectAltName names the provider, as for the SMTP server: a certificate with the
 // right common name and no subjectAltName is refused.
@@ -370,31 +379,25 @@ std::string QueryValue(const std::string& url, const std::string& name) {
 // A TCP connection to the loopback listener, from a process that is not the browser.
 class TLocalConnection {
  public:
-  explicit TLocalConnection(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  }
-  ~TLocalConnection() { close(fd_); }
+  explicit TLocalConnection(int port) : fd_(ConnectToLoopback(port, 0)) { EXPECT_GE(fd_, 0); }
+  ~TLocalConnection() { CloseSocket(fd_); }
   TLocalConnection(const TLocalConnection&) = delete;
   TLocalConnection& operator=(const TLocalConnection&) = delete;
 
   void Send(const std::string& text) {
-    EXPECT_EQ(send(fd_, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(SendSome(fd_, text.data(), text.size()), static_cast<long>(text.size()));
   }
   // Sends the request and returns all the listener answers until it closes.
   std::string Ask(const std::string& request) {
     Send(request);
     std::string answer;
     char buffer[1024];
-    for (ssize_t got; (got = recv(fd_, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
+    for (long got; (got = ReceiveSome(fd_, buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
     return answer;
   }
 
  private:
-  int fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd_;
 };
 
 // Before the real redirect: connections that never speak (more than are served at once),

@@ -126,16 +126,23 @@ TEST_F(RunModesTest, WithoutDisplayAndParametersTheMessageSaysWhatWasTriedAndNoF
 
 TEST_F(RunModesTest, APortableInstallationKeepsItsFilesBesideTheProgram) {
   TScratchDir install;
-  std::filesystem::copy_file(VQ_BINARY_DIR "/velquint", install.File("velquint"));
-  std::filesystem::permissions(install.File("velquint"), std::filesystem::perms::owner_all);
+#ifdef _WIN32
+  const std::string program = "velquintc.exe";
+#else
+  const std::string program = "velquint";
+#endif
+  std::filesystem::copy_file(VQ_BINARY_DIR "/" + program, install.File(program));
+  std::filesystem::permissions(install.File(program), std::filesystem::perms::owner_all);
   install.Write("Velquint.ini", "[ACCOUNT-PORTABLE]\n");
-  TRunResult result = Run({"/a:nobody", "/LOG", "/SILENT"}, install.File("velquint"));
+  TRunResult result = Run({"/a:nobody", "/LOG", "/SILENT"}, install.File(program));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(install.Read("Logfile.log").find(" :  Es wurden entweder"), std::string::npos);
   EXPECT_EQ(dir.Read("velquint/Logfile.log"), "");
+#ifndef _WIN32  // no file modes on Windows (cmake/WindowsTests.cmake)
   struct stat st {};
   ASSERT_EQ(::stat(install.File("Logfile.log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 }
 
 TEST_F(RunModesTest, TheFirstStartCreatesAPrivateConfigurationDirectory) {

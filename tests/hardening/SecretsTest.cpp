@@ -81,9 +81,11 @@ TEST(Secrets, NoLoginLeavesThePasswordInTheLogOutputOrTemporaryFiles) {
       places.emplace_back(name, run.dir.Read(fs::relative(entry.path(), run.dir.Path()).string()));
       if (name == "Logfile.log" || name.rfind("$VQ", 0) == 0) {
         tempFiles += name != "Logfile.log";
+#ifndef _WIN32  // no file modes on Windows (cmake/WindowsTests.cmake)
         EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write)
             << name;
+#endif
       }
     }
     EXPECT_EQ(tempFiles, 0);  // the copy written to measure the mail is gone with the run

@@ -93,6 +93,8 @@ std::string TestDirectory(const std::string& name) {
   return dir.string();
 }
 
+// The path is UTF-8, as the program takes it; on Windows a plain string would be read in the
+// ANSI code page.
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::ofstream(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary) << bytes;
 }

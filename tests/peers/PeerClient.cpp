@@ -1,32 +1,20 @@
 #include "tests/peers/PeerClient.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <stdexcept>
 
 #include "tests/support/TestPki.h"
+#include "tests/support/TestSockets.h"
 
 PeerClient::PeerClient(int port, std::chrono::milliseconds timeout) {
+#ifndef _WIN32
   signal(SIGPIPE, SIG_IGN);  // a peer that closed on us is what several tests provoke
-  socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const timeval limit{static_cast<time_t>(timeout.count() / 1000),
-                      static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
-  setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    throw std::runtime_error("PeerClient: cannot connect");
+#endif
+  socket_ = ConnectToLoopback(port, static_cast<int>(timeout.count()));
+  if (socket_ < 0) throw std::runtime_error("PeerClient: cannot connect");
 }
 
 PeerClient::~PeerClient() { CloseNow(); }
@@ -36,25 +24,26 @@ void PeerClient::CloseNow() {
   SSL_CTX_free(context_);
   ssl_ = nullptr;
   context_ = nullptr;
-  if (socket_ >= 0) close(socket_);
+  if (socket_ >= 0) CloseSocket(socket_);
   socket_ = -1;
 }
 
 void PeerClient::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     const int sent = ssl_ ? SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()))
-                          : static_cast<int>(send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+                          : static_cast<int>(SendSome(socket_, bytes.data(), bytes.size()));
     if (sent <= 0) throw std::runtime_error("PeerClient: write failed");
     bytes.remove_prefix(sent);
   }
 }
 
 int PeerClient::ReadSome(char* into, int size) {
-  errno = 0;
-  const int got = ssl_ ? SSL_read(ssl_, into, size) : static_cast<int>(recv(socket_, into, size, 0));
+  ForgetSocketError();
+  const int got = ssl_ ? SSL_read(ssl_, into, size) : static_cast<int>(ReceiveSome(socket_, into, size));
   if (got > 0) return got;
   ERR_clear_error();
-  end_ = errno == EAGAIN ? End::TimedOut : errno == ECONNRESET ? End::Reset : End::Closed;
+  const ReceiveEnd end = LastReceiveEnd();
+  end_ = end == ReceiveEnd::TimedOut ? End::TimedOut : end == ReceiveEnd::Reset ? End::Reset : End::Closed;
   return 0;
 }
 

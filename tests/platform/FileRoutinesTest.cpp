@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/FileUtils.h"
 #include "platform/ProgramPaths.h"
@@ -34,9 +35,16 @@ class TScopedEnv {
   bool hadOld_ = false;
 };
 
+// The system's separator is added; one already there, of either kind on Windows, is kept.
 TEST(FileRoutines, IncludeBackslash) {
+#ifdef _WIN32
+  const std::string separator = "\\";
+  EXPECT_EQ(IncludeBackslash("C:\\Mail\\"), "C:\\Mail\\");
+#else
+  const std::string separator = "/";
+#endif
   EXPECT_EQ(IncludeBackslash(""), "");
-  EXPECT_EQ(IncludeBackslash("/opt/velquint"), "/opt/velquint/");
+  EXPECT_EQ(IncludeBackslash("/opt/velquint"), "/opt/velquint" + separator);
   EXPECT_EQ(IncludeBackslash("/opt/velquint/"), "/opt/velquint/");
 }
 
@@ -62,7 +70,7 @@ TEST(FileRoutines, FileSizeOfIsZeroForMissingEmptyAndDirectoriesAndDoesNotWrap) 
   EXPECT_EQ(FileSizeOf(dir.Write("three", "abc")), 3);
   // A sparse file of 3 GiB takes no disk space.
   std::string big = dir.Write("big", "");
-  ASSERT_EQ(::truncate(big.c_str(), int64_t{3} << 30), 0);
+  std::filesystem::resize_file(big, std::uintmax_t{3} << 30);
   EXPECT_EQ(FileSizeOf(big), int64_t{3} << 30);
 }
 
@@ -111,7 +119,13 @@ TEST(FileRoutines, TempFilesAreNewEmptyPrivateAndNamedVq) {
 }
 
 TEST(FileRoutines, VersionValuesOfTheProgramsOwnFile) {
+#ifdef _WIN32
+  // There the values are the file's version resource, which the program has and the test
+  // programs have not.
+  const std::string self = VQ_BINARY_DIR "/velquintc.exe";
+#else
   const std::string self = ProgramFilePath();
+#endif
   EXPECT_EQ(GetVersionValue(self, 2), "1.4.9.0");
   EXPECT_EQ(GetVersionValue(self, 8), "1.4");
   EXPECT_EQ(GetVersionValue(self, 10), "");

@@ -35,7 +35,11 @@ std::string HostUrl(const std::string& host, const OAuthTestServer& server, cons
 
 TEST(TlsTrust, PathListsSplitOnTheSystemsSeparatorAndDropEmptyItems) {
   const std::string s(1, PathListSeparator());
+#ifdef _WIN32
+  EXPECT_EQ(PathListSeparator(), ';');  // ':' follows a drive letter there
+#else
   EXPECT_EQ(PathListSeparator(), ':');
+#endif
   EXPECT_TRUE(SplitPathList("").empty());
   EXPECT_EQ(SplitPathList("/a"), (std::vector<std::string>{"/a"}));
   EXPECT_EQ(SplitPathList(s + "/a" + s + s + "/b c" + s), (std::vector<std::string>{"/a", "/b c"}));

@@ -98,7 +98,9 @@ TEST_F(IniProfileTest, WritesReplaceInPlaceOrAppend) {
             "\n"
             "[Neu]\n"
             "Key=Wert\n");
+#ifndef _WIN32  // no file modes on Windows (cmake/WindowsTests.cmake)
   EXPECT_EQ(PermissionsOf(path), 0600u);
+#endif
 }
 
 TEST_F(IniProfileTest, WriteCreatesTheFileWithOwnerOnlyPermissions) {

@@ -121,14 +121,18 @@ TEST(StreamSocket, FailuresAreErrnoValues) {
     EXPECT_EQ(result, ECONNREFUSED) << wait;
   }
 
+  // A listener's port: Wine, unlike Windows and Linux, lets a bind take a connected socket's.
+  TLoopbackListener taken;
+  ASSERT_EQ(taken.Open(1), 0);
+  TStreamSocket second;
+  ASSERT_EQ(second.Open(TSocketFamily::IPv4), 0);
+  EXPECT_EQ(second.Bind(TSocketAddress::Loopback(taken.Port())), EADDRINUSE);
+}
+
+TEST(StreamSocket, ALocalSocketToAMissingPathFails) {
   TStreamSocket local;
   ASSERT_EQ(local.Open(TSocketFamily::Local), 0);
   EXPECT_NE(local.Connect(*TSocketAddress::Local("/nonexistent/velquint-socket", false)), 0);
-
-  TPair bound;
-  TStreamSocket second;
-  ASSERT_EQ(second.Open(TSocketFamily::IPv4), 0);
-  EXPECT_EQ(second.Bind(*bound.client.LocalAddress()), EADDRINUSE);
 }
 
 TEST(StreamSocket, TransfersSeeTheCloseTheTimeOutAndAShutdown) {

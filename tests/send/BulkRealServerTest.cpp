@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -125,8 +126,11 @@ TEST_F(BulkRealServer, AMessageAboveTheAnnouncedSizeIsRefusedBeforeData) {
   TRunResult run = Send(server, kReuseAndPipelining, "a@example.org\nb@example.org\n", text + "\n");
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_THAT(server.Messages(), IsEmpty());
-  EXPECT_THAT(Log(), ::testing::ContainsRegex("Die Nachricht ist [0-9]+ Bytes groß, der Server nimmt höchstens 2000 "
-                                              "Bytes an. Bitte die Nachricht oder ihre Anhänge verkleinern."));
+  // std::regex: GoogleTest's own expressions on Windows know no classes.
+  EXPECT_TRUE(
+      std::regex_search(Log(), std::regex("Die Nachricht ist [0-9]+ Bytes groß, der Server nimmt höchstens "
+                                          "2000 Bytes an\\. Bitte die Nachricht oder ihre Anhänge verkleinern\\.")))
+      << Log();
   EXPECT_THAT(Log(), ::testing::Not(HasSubstr(" : DATA : ")));
   EXPECT_THAT(run.err, HasSubstr("Velquint: 0 gesendet, 2 fehlgeschlagen"));
 }
@@ -168,6 +172,7 @@ TEST_F(BulkRealServer, ThreeConnectionsDeliverEveryMailOnceAndListTheRefused) {
   EXPECT_THAT(run.err, HasSubstr("Velquint: 14 gesendet, 1 fehlgeschlagen, 0 möglicherweise zugestellt"));
 }
 
+#ifndef _WIN32  // ends the run with SIGTERM; on Windows left out (cmake/WindowsTests.cmake)
 // SIGTERM stops all three connections; who did not get the mail is listed, nobody twice.
 TEST_F(BulkRealServer, AnEndingSignalStopsAllThreeConnections) {
   SmtpTestServer server(Pipelining());
@@ -188,6 +193,7 @@ TEST_F(BulkRealServer, AnEndingSignalStopsAllThreeConnections) {
   EXPECT_THAT(run.err, HasSubstr("Velquint: " + std::to_string(sent) + " gesendet, " +
                                  std::to_string(all.size() - sent) + " fehlgeschlagen"));
 }
+#endif
 
 // A clock that stands still while mails are sent and moves only when the run waits.
 class StillClock : public TDeliveryWaiter {

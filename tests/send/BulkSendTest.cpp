@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -226,6 +227,7 @@ TEST_F(BulkSend, EveryRecipientIsAccountedForWhateverTheServerDoes) {
   }
 }
 
+#ifndef _WIN32  // ends the run with SIGTERM; left out on Windows (cmake/WindowsTests.cmake)
 TEST_F(BulkSend, AnEndingSignalFinishesTheRunWithItsReport) {
   ScriptedServer server(Pipelining());
   const std::string failed = dir.File("failed.txt");
@@ -242,6 +244,7 @@ TEST_F(BulkSend, AnEndingSignalFinishesTheRunWithItsReport) {
   EXPECT_THAT(run.err, HasSubstr("Velquint: 1 gesendet, 2 fehlgeschlagen, 0 möglicherweise zugestellt"));
   EXPECT_THAT(Log(), HasSubstr("Ende DoSending"));
 }
+#endif
 
 TEST_F(BulkSend, TheFailedListTakesAnyPath) {
   ScriptedServer server(Pipelining().On("RCPT", 1, ServerScript().Send("550 5.1.1 No such user")));
@@ -266,8 +269,12 @@ TEST_F(BulkSend, AMailAboveTheAnnouncedSizeFailsBeforeData) {
   EXPECT_EQ(run.exitCode, 1);
   ASSERT_TRUE(server.WaitForSessions(1));
   EXPECT_THAT(Commands(server), Not(Contains("DATA")));
-  EXPECT_THAT(Log(), ::testing::MatchesRegex("(.|\n)*SMTP.Sendmail : Error:Die Nachricht ist [0-9]+ Bytes groß, der "
-                                             "Server nimmt höchstens 100 Bytes an(.|\n)*"));
+  // std::regex: GoogleTest's own expressions on Windows know no classes.
+  EXPECT_TRUE(std::regex_search(
+      Log(),
+      std::regex(
+          "SMTP\\.Sendmail : Error:Die Nachricht ist [0-9]+ Bytes groß, der Server nimmt höchstens 100 Bytes an")))
+      << Log();
 }
 
 TEST_F(BulkSend, WithoutTheNewSettingsTheDialogueIsUnchanged) {
@@ -292,6 +299,7 @@ struct DefaultRunCase {
   std::vector<std::string> commands;
 };
 
+#ifndef _WIN32  // ends the run with SIGTERM; left out on Windows (cmake/WindowsTests.cmake)
 // Without delivery settings a per-recipient run keeps the rules of a single mail: the
 // server's text alone as the error, a refused copy fails the mail, no size check of its
 // own, and a stop signal ends the run without a word about the recipients never tried.
@@ -378,6 +386,7 @@ TEST_F(BulkSend, WithoutTheNewSettingsRefusalsAndStopsReadAsTheyAlwaysDid) {
     }
   }
 }
+#endif
 
 TEST_F(BulkSend, KeysOfTheNewParametersInsideOtherLinesChangeNothing) {
   ScriptedServer server(Pipelining());
@@ -540,6 +549,7 @@ TEST_F(BulkSend, ThreeConnectionsAccountForEveryRecipientAsOneDoes) {
   EXPECT_THAT(Log(), HasSubstr("SMTP.Reuse : Verbindung verloren"));
 }
 
+#ifndef _WIN32  // ends the run with SIGTERM; left out on Windows (cmake/WindowsTests.cmake)
 // A signal stops all connections after their mail in flight; who was not reached is listed.
 TEST_F(BulkSend, AnEndingSignalStopsEveryConnection) {
   ScriptedServer server(Pipelining(), std::chrono::seconds(10), true);
@@ -564,5 +574,6 @@ TEST_F(BulkSend, AnEndingSignalStopsEveryConnection) {
   EXPECT_EQ(Sorted(reached), Sorted(LinesOf(list)));
   EXPECT_THAT(Log(), HasSubstr("Ende DoSending"));
 }
+#endif
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "accounts/OAuthHttp.h"
+#include "accounts/OAuthSession.h"
 #include "platform/ProgramPaths.h"
 #include "send/OAuthTokenSource.h"
 #include "tests/support/OAuthTestServer.h"
@@ -17,6 +18,10 @@ TEST(OAuthTokenSource, OnlyOAuthAccountsGetOneAndItFailsWithTheWayToSignIn) {
   TScratchDir dir;
   OAuthTestServer provider;
   TRunCredentials credentials(dir.File("Velquint.ini"), 5000);
+#ifdef _WIN32
+  // The Credential Manager is always there and keeps what earlier runs stored.
+  ASSERT_TRUE(SaveTokens("Cloud", {}, credentials.Secrets()));
+#endif
   TMailAccount account;
   account.Accountname = "Cloud";
   account.SMTPUser = "tester@example.org";

@@ -1,6 +1,5 @@
 #include "tests/support/DataEndScanner.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -31,9 +30,9 @@ std::size_t DataEndScanner::Feed(const char* data, std::size_t size) {
       return i + 1;
     }
   }
-  if (const void* found = memmem(data, size, kTerminator.data(), kTerminator.size())) {
+  if (const std::size_t found = std::string_view(data, size).find(kTerminator); found != std::string_view::npos) {
     matched_ = 2;
-    return static_cast<const char*>(found) - data + kTerminator.size();
+    return found + kTerminator.size();
   }
   if (size > head) {
     // Only the last four bytes can start a terminator that the next chunk completes.

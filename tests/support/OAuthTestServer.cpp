@@ -1,6 +1,8 @@
 #include "tests/support/OAuthTestServer.h"
 
+#ifndef _WIN32
 #include <curl/curl.h>
+#endif
 
 #include <sstream>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "tests/support/PythonServerProcess.h"
 #include "tests/support/TestPki.h"
 
+#ifndef _WIN32
 namespace {
 
 size_t Collect(char* data, size_t size, size_t count, void* target) {
@@ -17,6 +20,7 @@ size_t Collect(char* data, size_t size, size_t count, void* target) {
 }
 
 }  // namespace
+#endif
 
 OAuthTestServer::OAuthTestServer() : OAuthTestServer(TestPki::Get().Server()) {}
 
@@ -61,6 +65,8 @@ bool OAuthTestServer::IssuedAccessToken(const std::string& token) const {
   return false;
 }
 
+// The browser on Windows: win32/FollowAsBrowser.cpp.
+#ifndef _WIN32
 std::string OAuthTestServer::FollowAsBrowser(const std::string& url) {
   CURL* curl = curl_easy_init();
   std::string page;
@@ -75,5 +81,6 @@ std::string OAuthTestServer::FollowAsBrowser(const std::string& url) {
   curl_easy_cleanup(curl);
   return page;
 }
+#endif
 
 std::string OAuthTestServer::Log() const { return process_.Log(); }

@@ -1,9 +1,11 @@
 #include "tests/support/PythonServerProcess.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -15,9 +17,12 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/TempDir.h"
 #include "tests/support/TestPeerFiles.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -30,13 +35,16 @@ std::string ReadFileOrEmpty(const std::string& path) {
 }
 
 PythonServerProcess::PythonServerProcess(const std::string& prefix, std::string name, bool graceful)
-    : name_(std::move(name)), graceful_(graceful) {
-  std::string pattern = (fs::temp_directory_path() / (prefix + ".XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error(name_ + ": cannot create a temporary directory");
-  workDir_ = pattern;
-}
+    : workDir_(MakeTempDir(prefix)), name_(std::move(name)), graceful_(graceful) {}
 
 PythonServerProcess::~PythonServerProcess() {
+  Stop();
+  std::error_code ignored;
+  fs::remove_all(workDir_, ignored);
+}
+
+#ifndef _WIN32
+void PythonServerProcess::Stop() {
   if (pid_ > 0) {
     bool ended = false;
     if (graceful_) {
@@ -49,17 +57,11 @@ PythonServerProcess::~PythonServerProcess() {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
-  std::error_code ignored;
-  fs::remove_all(workDir_, ignored);
 }
 
-int PythonServerProcess::Start(const std::string& script, std::vector<std::string> arguments) {
-  const std::string readyFile = workDir_ + "/ready";
-  const std::string logFile = workDir_ + "/server.log";
-  std::vector<std::string> command = {"/usr/bin/python3", (TestServersDir() / script).string(), "--ready-file",
-                                      readyFile};
-  command.insert(command.end(), arguments.begin(), arguments.end());
+void PythonServerProcess::Launch(std::vector<std::string> command, const std::string& logFile) {
   std::vector<char*> argv;
   for (std::string& argument : command) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -75,15 +77,26 @@ int PythonServerProcess::Start(const std::string& script, std::vector<std::strin
     pid_ = -1;
     throw std::runtime_error(name_ + ": cannot start /usr/bin/python3");
   }
+}
+
+bool PythonServerProcess::Ended() {
+  if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+  return pid_ <= 0;
+}
+#endif
+
+int PythonServerProcess::Start(const std::string& script, std::vector<std::string> arguments) {
+  const std::string readyFile = workDir_ + "/ready";
+  std::vector<std::string> command = {"/usr/bin/python3", (TestServersDir() / script).string(), "--ready-file",
+                                      readyFile};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  Launch(std::move(command), workDir_ + "/server.log");
 
   // Python and its modules take a moment to load, more on a busy machine.
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < deadline) {
     if (const int port = std::atoi(ReadFileOrEmpty(readyFile).c_str()); port > 0) return port;
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      break;
-    }
+    if (Ended()) break;
     std::this_thread::sleep_for(20ms);
   }
   throw std::runtime_error(name_ + ": the server did not start:\n" + Log());

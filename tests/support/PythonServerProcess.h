@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/StreamSocket.h"
+
 // The whole file, or an empty string when it cannot be read (not yet written, say).
 std::string ReadFileOrEmpty(const std::string& path);
 
@@ -29,8 +31,20 @@ class PythonServerProcess {
   std::string Log() const;
 
  private:
+  // The system's steps: starts the command with stdin empty and stdout and stderr into logFile
+  // (throws when it cannot), tells whether it ended already, stops it.
+  void Launch(std::vector<std::string> command, const std::string& logFile);
+  bool Ended();
+  void Stop();
+
   std::string workDir_;
   std::string name_;
   bool graceful_;
+#ifdef _WIN32
+  // Windows cannot start the Linux Python: the server starter on the Linux side does
+  // (tests/win32/server_starter.py), for as long as this connection to it stays open.
+  TStreamSocket starter_;
+#else
   pid_t pid_ = -1;
+#endif
 };

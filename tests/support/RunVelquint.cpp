@@ -1,5 +1,14 @@
 #include "tests/support/RunVelquint.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tests/support/TempDir.h"
+
+// Running a program is the system's: below for POSIX, in win32/RunProgram.cpp for Windows.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,10 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <thread>
 
 extern char** environ;
@@ -138,11 +143,9 @@ TRunResult RunProgram(const TRunOptions& options, const std::string& defaultBina
   return result;
 }
 
-TScratchDir::TScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vq-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
+#endif
+
+TScratchDir::TScratchDir() : path_(MakeTempDir("vq-test")) {}
 
 TScratchDir::~TScratchDir() {
   std::error_code ignored;

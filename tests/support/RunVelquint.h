@@ -40,7 +40,12 @@ struct TRunResult {
 TRunResult RunProgram(const TRunOptions& options, const std::string& defaultBinary);
 
 // VQ_BINARY_DIR is defined for the test programs, not for the support library itself.
-#ifdef VQ_BINARY_DIR
+// On Windows it is the console program, whose messages go to stderr as on Linux.
+#if defined(VQ_BINARY_DIR) && defined(_WIN32)
+inline TRunResult RunVelquint(const TRunOptions& options) {
+  return RunProgram(options, VQ_BINARY_DIR "/velquintc.exe");
+}
+#elif defined(VQ_BINARY_DIR)
 inline TRunResult RunVelquint(const TRunOptions& options) { return RunProgram(options, VQ_BINARY_DIR "/velquint"); }
 #endif
 

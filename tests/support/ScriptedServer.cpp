@@ -1,15 +1,11 @@
 #include "tests/support/ScriptedServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
+#ifndef _WIN32
 #include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
+#endif
+
 #include <stdexcept>
 
 #include "tests/support/ScriptedSession.h"
@@ -47,45 +43,36 @@ class ScriptedServer::Recorder : public SessionRecorder {
 
 ScriptedServer::ScriptedServer(ServerScript script, std::chrono::milliseconds timeout, bool concurrent)
     : script_(std::move(script)), timeout_(timeout), concurrent_(concurrent) {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 64) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      pipe2(stopPipe_, O_CLOEXEC) != 0) {
-    if (listener_ >= 0) close(listener_);
-    throw std::runtime_error("ScriptedServer: cannot listen on 127.0.0.1");
-  }
-  port_ = ntohs(address.sin_port);
+  std::uint16_t port = 0;
+  listener_ = ListenOnLoopback(64, port);
+  if (listener_ < 0) throw std::runtime_error("ScriptedServer: cannot listen on 127.0.0.1");
+  port_ = port;
   thread_ = std::thread(&ScriptedServer::Serve, this);
 }
 
 ScriptedServer::~ScriptedServer() {
-  const char stop = 1;
-  (void)!write(stopPipe_[1], &stop, 1);
+  stop_.Trigger();
   thread_.join();
-  close(listener_);
-  close(stopPipe_[0]);
-  close(stopPipe_[1]);
+  CloseSocket(listener_);
 }
 
 void ScriptedServer::Serve() {
+#ifndef _WIN32
   // A client gone before our write must not kill the test process: TLS writes go
   // through write(2), which raises SIGPIPE; blocked here, it stays with this thread.
   sigset_t pipeSignal;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+#endif
 
   // The sessions served at once; the stop pipe ends them too.
   std::vector<std::jthread> sessions;
   for (;;) {
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+    pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_.Handle(), POLLIN, 0}};
+    if (PollSockets(fds, 2, -1) < 0 && !PollInterrupted()) return;
     if (fds[1].revents) return;
-    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int client = AcceptClient(listener_);
     if (client < 0) continue;
     if (concurrent_) {
       sessions.emplace_back([this, client] { ServeSession(client); });
@@ -103,7 +90,7 @@ void ScriptedServer::ServeSession(int client) {
     transcripts_.emplace_back();
   }
   {
-    ServerConnection connection(client, stopPipe_[0], timeout_);
+    ServerConnection connection(client, stop_.Handle(), timeout_);
     Recorder recorder(*this, session);
     try {
       ScriptedSession(connection, recorder).Run(script_);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/ServerScript.h"
+#include "tests/support/TestSockets.h"
 
 class ScriptedServer {
  public:
@@ -65,7 +66,7 @@ class ScriptedServer {
   ServerScript script_;
   std::chrono::milliseconds timeout_;
   int listener_ = -1;
-  int stopPipe_[2] = {-1, -1};
+  StopSignal stop_;
   int port_ = 0;
 
   mutable std::mutex mutex_;

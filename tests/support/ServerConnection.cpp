@@ -1,13 +1,12 @@
 #include "tests/support/ServerConnection.h"
 
-#include <fcntl.h>
 #include <openssl/err.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
+
+#include "tests/support/TestSockets.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ std::string OpenSslErrors() {
 
 ServerConnection::ServerConnection(int socket, int stopFd, std::chrono::milliseconds timeout)
     : socket_(socket), stopFd_(stopFd), timeout_(timeout) {
-  fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
+  MakeNonBlocking(socket_);
 }
 
 ServerConnection::~ServerConnection() { Close(); }
@@ -38,8 +37,8 @@ ServerConnection::Result ServerConnection::Wait(short events, Clock::time_point 
     pollfd fds[2] = {{socket_, events, 0}, {stopFd_, POLLIN, 0}};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return Result::TimedOut;
-    const int ready = poll(fds, 2, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
+    const int ready = PollSockets(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && PollInterrupted()) continue;
     if (ready < 0) return Result::Failed;
     if (fds[1].revents) return Result::Stopped;
     if (fds[0].revents) return Result::Ok;
@@ -71,12 +70,12 @@ ServerConnection::Result ServerConnection::Fill() {
       }
       result = AfterSslCall(got, deadline);
     } else {
-      const ssize_t got = recv(socket_, buffer_.data() + old, kChunk, 0);
+      const long got = ReceiveSome(socket_, buffer_.data() + old, kChunk);
       if (got > 0) {
         buffer_.resize(old + got);
         return Result::Ok;
       }
-      if (got == 0 || (errno != EAGAIN && errno != EINTR))
+      if (got == 0 || !SocketWouldBlock())
         result = Result::Closed;
       else
         result = Wait(POLLIN, deadline);
@@ -115,12 +114,12 @@ ServerConnection::Result ServerConnection::Write(std::string_view bytes) {
       }
       result = AfterSslCall(sent, deadline);
     } else {
-      const ssize_t sent = send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      const long sent = SendSome(socket_, bytes.data(), bytes.size());
       if (sent > 0) {
         bytes.remove_prefix(sent);
         continue;
       }
-      result = errno == EAGAIN || errno == EINTR ? Wait(POLLOUT, deadline) : Result::Closed;
+      result = SocketWouldBlock() ? Wait(POLLOUT, deadline) : Result::Closed;
     }
     if (result != Result::Ok) return result;
   }
@@ -161,30 +160,42 @@ void ServerConnection::FreeTls() {
 }
 
 ServerConnection::Result ServerConnection::Stall(std::chrono::milliseconds duration) {
+#ifdef _WIN32
+  // WSAPoll has no POLLRDHUP: a readable socket is a hang-up only when a peek finds its end.
+  const auto deadline = Clock::now() + duration;
+  for (;;) {
+    const Result result = Wait(POLLIN, deadline);
+    if (result == Result::TimedOut) return Result::Ok;
+    if (result != Result::Ok) return result;
+    char byte;
+    if (recv(socket_, &byte, 1, MSG_PEEK) <= 0 && !SocketWouldBlock()) return Result::Closed;
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), deadline - Clock::now()));
+  }
+#else
   const Result result = Wait(POLLRDHUP, Clock::now() + duration);
   return result == Result::Ok ? Result::Closed : result == Result::TimedOut ? Result::Ok : result;
+#endif
 }
 
 void ServerConnection::Close() {
   if (!IsOpen()) return;
   if (ssl_) SSL_shutdown(ssl_);  // one attempt at close_notify; the socket is non-blocking
   FreeTls();
-  close(socket_);
+  CloseSocket(socket_);
   socket_ = -1;
 }
 
 void ServerConnection::Hangup() {
   if (!IsOpen()) return;
   FreeTls();  // no close_notify: the peer sees a plain FIN in the middle of TLS
-  close(socket_);
+  CloseSocket(socket_);
   socket_ = -1;
 }
 
 void ServerConnection::Reset() {
   if (!IsOpen()) return;
-  const linger abort{1, 0};
-  setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  ResetOnClose(socket_);
   FreeTls();
-  close(socket_);
+  CloseSocket(socket_);
   socket_ = -1;
 }

@@ -1,8 +1,10 @@
 #include "tests/support/TestPki.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +28,12 @@ TestPki::TestPki() {
   const fs::path base = fs::path(VQ_BINARY_DIR) / "test-pki";
   fs::create_directories(base);
   dir_ = (base / "pki").string();
-
+#ifdef _WIN32
+  // No shell here: the set is made on the build machine before the run (scripts/test-windows-core.sh).
+  if (!fs::exists(CaCertFile()) || !fs::exists(Server().keyFile))
+    throw std::runtime_error("TestPki: no test certificates in " + dir_ +
+                             " (tests/servers/make_test_pki.sh makes them)");
+#else
   const std::string lockPath = (base / "lock").string();
   int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("TestPki: cannot lock " + lockPath);
@@ -41,6 +48,7 @@ TestPki::TestPki() {
     text << in.rdbuf();
     throw std::runtime_error("TestPki: making the test certificates failed:\n" + text.str());
   }
+#endif
 }
 
 TestPki::~TestPki() = default;
@@ -57,4 +65,10 @@ TestCertificate TestPki::Expired() const { return Named("expired"); }
 TestCertificate TestPki::OtherName() const { return Named("othername"); }
 TestCertificate TestPki::CommonNameOnly() const { return Named("commonname"); }
 
-void TestPki::TrustInEnvironment() const { setenv("SSL_CERT_FILE", CaCertFile().c_str(), 1); }
+void TestPki::TrustInEnvironment() const {
+#ifdef _WIN32
+  _putenv_s("SSL_CERT_FILE", CaCertFile().c_str());
+#else
+  setenv("SSL_CERT_FILE", CaCertFile().c_str(), 1);
+#endif
+}
