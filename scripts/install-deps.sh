@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake g++ pkg-config
+  build-essential cmake g++ pkg-config ccache
   libssl-dev openssl ca-certificates
   libcurl4-openssl-dev nlohmann-json3-dev libsecret-1-dev gnome-keyring dbus-daemon
   qt6-base-dev libgl-dev fonts-dejavu-core xvfb x11-utils

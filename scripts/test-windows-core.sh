@@ -31,7 +31,7 @@ bash "$root/tests/servers/make_test_pki.sh" "$build/test-pki/pki"
 
 work="$(mktemp -d)"
 starter=""
-trap '[[ -n $starter ]] && kill "$starter" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[[ -n $starter ]] && kill "$starter" 2>/dev/null; wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 export WINEPREFIX="${VELQUINT_WINEPREFIX:-$build/wineprefix}" WINEDEBUG=-all
 # Wine's time zone follows TZ, which the Windows programs themselves do not read (the tests
 # set it on Linux): UTC, and for the message tests Central European time (cmake/WindowsTests.cmake).
@@ -41,6 +41,11 @@ starter=$!
 for _ in $(seq 300); do [[ -s $work/starter-port ]] && break; sleep 0.1; done
 [[ -s $work/starter-port ]] || { say "the server starter did not start:"; cat "$work/starter.log" >&2; exit 1; }
 export VQ_SERVER_STARTER="$(cat "$work/starter-port")"
+
+# The Wine server and Wine's own services start here, outside ctest: started by the first test
+# program, they would keep its output pipe open and ctest would wait for them to end.
+wineserver -p 10 </dev/null >/dev/null 2>&1
+wine cmd /c exit >/dev/null 2>&1 </dev/null
 
 say "skipped on Windows:"
 sed 's/^/  /' "$build/windows-skipped-tests.txt" >&2

@@ -7,6 +7,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# Compiled objects are kept outside the clone, so that a repeated run on the same machine compiles
+# only what changed (CMake takes the launcher from the environment).
+if command -v ccache >/dev/null; then
+  export CCACHE_DIR="${CCACHE_DIR:-/var/cache/velquint-ccache}" CCACHE_BASEDIR="$PWD"
+  { mkdir -p "$CCACHE_DIR" && [ -w "$CCACHE_DIR" ]; } 2>/dev/null || export CCACHE_DIR="$HOME/.cache/velquint-ccache"
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -16,6 +23,7 @@ cmake --build build -j"$jobs"
 
 # The Windows program, cross-built (OpenSSL for it is cached outside the clone) and run under Wine.
 bash scripts/build-windows.sh
+bash scripts/test-windows-core.sh build-win
 bash tests/win32/wine-send.sh build-win/velquintc.exe
 # The windows check (tests/win32/wine-windows.sh build-win/velquint.exe) is run by hand until its
 # cancel case holds on a loaded machine: there a box may miss the Enter meant for it.
