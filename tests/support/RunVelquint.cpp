@@ -1,9 +1,11 @@
 #include "tests/support/RunVelquint.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/support/TempDir.h"
 
@@ -16,10 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 extern char** environ;
 
@@ -148,8 +148,14 @@ TRunResult RunProgram(const TRunOptions& options, const std::string& defaultBina
 TScratchDir::TScratchDir() : path_(MakeTempDir("vq-test")) {}
 
 TScratchDir::~TScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  // Windows refuses to delete a program's file for a moment after the program has ended (it
+  // still maps it): the folder is tried again for up to five seconds before it is left behind.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+    if (!error) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 std::string TScratchDir::Write(const std::string& name, const std::string& bytes) const {
