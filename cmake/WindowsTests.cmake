@@ -36,8 +36,6 @@ set(vq_windows_skipped_files
   platform/OptionalLibraryTest.cpp "POSIX: the .so modules of libcurl and libsecret, loaded at first use (WinHTTP and the Credential Manager are part of Windows)"
   hardening/ExportedStateTest.cpp "POSIX: the data the ELF executable exports to the window module (nm -D)"
   send/OAuthBatchTest.cpp "not ported yet: plays a silent peer on BSD sockets"
-  smtp/connection/SocketTransportTest.cpp "not ported yet: peers on BSD sockets and socketpair(2)"
-  smtp/connection/TlsHandlerTest.cpp "not ported yet: peers on socketpair(2)"
 )
 
 # Tests left out on Windows by name: pairs of GoogleTest pattern and reason. Those that do not

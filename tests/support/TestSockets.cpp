@@ -73,6 +73,10 @@ void MakeNonBlocking(int socket) {
   u_long on = 1;
   ioctlsocket(socket, FIONBIO, &on);
 }
+void MakeBlocking(int socket) {
+  u_long off = 0;
+  ioctlsocket(socket, FIONBIO, &off);
+}
 int PollSockets(pollfd* sockets, std::size_t count, int timeoutMs) {
   return WSAPoll(sockets, static_cast<ULONG>(count), timeoutMs);
 }
@@ -110,15 +114,12 @@ void MakeSocketPair(int ends[2]) {
   std::uint16_t port = 0;
   const int listener = ListenOnLoopback(1, port);
   ends[0] = listener < 0 ? -1 : ConnectToLoopback(port, 0);
-  pollfd waiting{static_cast<SOCKET>(listener), POLLIN, 0};
-  ends[1] = ends[0] < 0 || PollSockets(&waiting, 1, 10000) != 1 ? -1 : AcceptClient(listener);
+  ends[1] = ends[0] < 0 ? -1 : AcceptWaiting(listener, 10000);
   if (listener >= 0) closesocket(listener);
   if (ends[1] < 0) {
     if (ends[0] >= 0) closesocket(ends[0]);
     throw std::runtime_error("no connection over 127.0.0.1 for a socket pair");
   }
-  u_long blocking = 0;  // accepted from the non-blocking listener
-  ioctlsocket(ends[1], FIONBIO, &blocking);
 }
 void ForgetSocketError() { WSASetLastError(0); }
 ReceiveEnd LastReceiveEnd() {
@@ -158,6 +159,7 @@ int ListenOnLoopback(int backlog, std::uint16_t& port) {
 int AcceptClient(int listener) { return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
 void CloseSocket(int socket) { close(socket); }
 void MakeNonBlocking(int socket) { fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) | O_NONBLOCK); }
+void MakeBlocking(int socket) { fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) & ~O_NONBLOCK); }
 int PollSockets(pollfd* sockets, std::size_t count, int timeoutMs) { return poll(sockets, count, timeoutMs); }
 bool PollInterrupted() { return errno == EINTR; }
 long ReceiveSome(int socket, char* buffer, std::size_t size) { return recv(socket, buffer, size, 0); }
@@ -200,6 +202,27 @@ void StopSignal::Trigger() {
   (void)!write(writeEnd_, &stop, 1);
 }
 #endif
+
+void FixBufferSizes(int socket, int bytes) {
+  const char* size = reinterpret_cast<const char*>(&bytes);
+  setsockopt(socket, SOL_SOCKET, SO_RCVBUF, size, sizeof bytes);
+  setsockopt(socket, SOL_SOCKET, SO_SNDBUF, size, sizeof bytes);
+}
+
+int AcceptWaiting(int listener, int timeoutMs, std::uint16_t* peerPort) {
+  pollfd waiting{};
+  waiting.fd = static_cast<decltype(waiting.fd)>(listener);
+  waiting.events = POLLIN;
+  if (PollSockets(&waiting, 1, timeoutMs) != 1) return -1;
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  const int client = AcceptClient(listener);
+  if (client < 0) return -1;
+  if (peerPort != nullptr && getpeername(client, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+    *peerPort = ntohs(peer.sin_port);
+  MakeBlocking(client);  // Windows hands on the listener's non-blocking mode
+  return client;
+}
 
 StopSignal::~StopSignal() {
   CloseSocket(readEnd_);

@@ -18,6 +18,7 @@ int ListenOnLoopback(int backlog, std::uint16_t& port);
 int AcceptClient(int listener);
 void CloseSocket(int socket);
 void MakeNonBlocking(int socket);
+void MakeBlocking(int socket);
 // poll(2) or WSAPoll: ready count, -1 on failure (interrupted: 0 on POSIX retried by the caller).
 int PollSockets(pollfd* sockets, std::size_t count, int timeoutMs);
 bool PollInterrupted();
@@ -26,9 +27,15 @@ long ReceiveSome(int socket, char* buffer, std::size_t size);
 long SendSome(int socket, const char* bytes, std::size_t size);
 // The last receive or send would have blocked or was interrupted: try again after a wait.
 bool SocketWouldBlock();
+// Fixed send and receive buffers of the given size, which fill at once (self-tuned ones keep
+// taking bytes for seconds).
+void FixBufferSizes(int socket, int bytes);
 // The next close sends RST instead of FIN.
 void ResetOnClose(int socket);
 
+// Waits up to timeoutMs for the next client of a listener of ListenOnLoopback and takes it as a
+// blocking socket (its peer's port in peerPort when asked); -1 when none came.
+int AcceptWaiting(int listener, int timeoutMs, std::uint16_t* peerPort = nullptr);
 // Two connected stream sockets, blocking: a socketpair(2), or on Windows a connection over
 // 127.0.0.1. Throws std::runtime_error when the system refuses.
 void MakeSocketPair(int ends[2]);

@@ -1,8 +1,6 @@
 // The socket transport: error numbers and texts, connect, bind, resolution, time-outs
 // and a peer that goes away.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -161,7 +159,7 @@ TEST(SocketTransport, BindsToTheGivenAddressAndPortOrFails) {
     EXPECT_EQ(seenPort, free);
     EXPECT_EQ(handler.Socket().Port(), free);
     handler.Close();
-    close(accepted);
+    CloseSocket(accepted);
   }
 }
 
@@ -171,7 +169,7 @@ TEST(SocketTransport, ReadsLinesAndSeesAnOrderlyClose) {
     int peer = listener.Accept();
     SendAll(peer, "220 ready\r\n");
     EXPECT_EQ(ReadLine(peer), "EHLO x\r\n");
-    close(peer);
+    CloseSocket(peer);
   });
   Handler handler("127.0.0.1", listener.Port());
   handler.Open();
@@ -196,7 +194,7 @@ TEST(SocketTransport, SilentPeerIsReadTimeout) {
   EXPECT_THROW(handler.ReceiveNonEmptyLine(), EVqReadTimeout);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
   EXPECT_TRUE(handler.SocketAllocated());  // a time-out leaves the connection usable
-  close(peer);
+  CloseSocket(peer);
 }
 
 TEST(SocketTransport, WritingToAResetPeerRaisesInsteadOfKillingTheProcess) {
@@ -204,9 +202,8 @@ TEST(SocketTransport, WritingToAResetPeerRaisesInsteadOfKillingTheProcess) {
   Handler handler("127.0.0.1", listener.Port());
   handler.Open();
   int peer = listener.Accept();
-  linger reset{1, 0};
-  setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-  close(peer);  // sends RST
+  ResetOnClose(peer);
+  CloseSocket(peer);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::string block(65536, 'x');
   try {

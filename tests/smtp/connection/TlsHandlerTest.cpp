@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,7 +226,7 @@ class OwnTlsServer {
         if (SSL_accept(ssl) == 1) afterTls(ssl, peer);
         SSL_free(ssl);
       }
-      close(peer);
+      CloseSocket(peer);
     });
   }
   void Join() {
@@ -277,7 +275,7 @@ TEST_F(TlsHandler, RecordThatNeverCompletesIsReadTimeoutNotAHang) {
   server.Start([](SSL*, int peer) {
     SendAll(peer, std::string("\x17\x03\x03\x00\x40", 5));  // header of a 64-byte record, then nothing
     char byte;
-    recv(peer, &byte, 1, 0);  // until the client hangs up
+    ReceiveSome(peer, &byte, 1);  // until the client hangs up
   });
   Client client("localhost", server.Port(), 300);
   client.ReachStartTls();
@@ -290,17 +288,15 @@ TEST_F(TlsHandler, RecordThatNeverCompletesIsReadTimeoutNotAHang) {
 
 TEST_F(TlsHandler, WriteToAPeerThatStopsReadingTimesOut) {
   OwnTlsServer server(pki.Server());
-  server.Start([](SSL*, int peer) {
-    int small = 65536;  // fixed buffers fill at once; self-tuned ones keep taking bytes for seconds
-    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    pollfd hangUp{peer, POLLRDHUP, 0};
-    poll(&hangUp, 1, 10000);  // reads nothing until the client hangs up
+  std::promise<void> clientDone;
+  server.Start([done = clientDone.get_future().share()](SSL*, int peer) {
+    FixBufferSizes(peer, 65536);
+    done.wait_for(std::chrono::seconds(10));  // reads nothing until the client has given up
   });
   Client client("localhost", server.Port(), 300);
   client.ReachStartTls();
   client.SetPlainMode(false);
-  int small = 65536;
-  setsockopt(client.Socket().Handle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  FixBufferSizes(static_cast<int>(client.Socket().Handle()), 65536);
   const std::string block(1 << 20, 'x');
   try {
     for (int i = 0; i < 256; ++i) client.Write(block);
@@ -309,6 +305,7 @@ TEST_F(TlsHandler, WriteToAPeerThatStopsReadingTimesOut) {
     EXPECT_EQ(error.Message(), "Socket Error # 10060\r\nConnection timed out.");
   }
   client.Close();
+  clientDone.set_value();
 }
 
 }  // namespace
