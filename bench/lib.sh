@@ -74,3 +74,9 @@ bench_build_message() {
     printf '\n--%s--\n\n' "$boundary"
   } | sed 's/$/\r/' >"$1"
 }
+
+# process_seconds PID: CPU seconds (user + system) the process has spent so far, threads that
+# have ended included (their times stay in /proc/PID/stat, not under /proc/PID/task/).
+process_seconds() {
+  sed 's/.*) //' /proc/"$1"/stat | awk -v hz="$(getconf CLK_TCK)" '{ printf "%.6f", ($12 + $13) / hz }'
+}

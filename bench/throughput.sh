@@ -12,6 +12,7 @@
 #    the limit shows. With VQ_PERF=1 perf samples both processes and prints their top symbols.
 #
 #   bench/throughput.sh [pairs=5] [mails=20000] [attachment_mb=50]
+#   VQ_BENCH_PARTS=2 bench/throughput.sh      runs only the parts named (default "1 2")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,6 +20,7 @@ pairs=${1:-5}
 mails=${2:-20000}
 attachment_mb=${3:-50}
 build="${VQ_BENCH_BUILD_DIR:-build}"
+parts=" ${VQ_BENCH_PARTS:-1 2} "
 
 . bench/lib.sh
 bench_prepare curl /usr/bin/time
@@ -55,7 +57,7 @@ stop_sink() { # expected_mails
   [ "$got" = "$1" ] || { echo "the sink got ${got:-no} mails, $1 were sent:" >&2; cat "$work/peer.log" >&2; exit 1; }
 }
 # CPU seconds the sink's threads have run so far.
-sink_seconds() { cat /proc/"$(cat "$work/peer.pid")"/task/*/schedstat | awk '{ s += $1 } END { printf "%.6f", s / 1e9 }'; }
+sink_seconds() { process_seconds "$(cat "$work/peer.pid")"; }
 
 declare -A wall cpu sink_cpu rss
 order=()
@@ -88,10 +90,12 @@ printf 'Machine: %s cores, load average %s (other work on the machine shares the
 
 # ---- 1. one mail with a large attachment -----------------------------------------------
 
+bench_body "$work/body.txt"
+if [[ $parts == *" 1 "* ]]; then
+
 head -c $((attachment_mb * 1024 * 1024)) /dev/urandom >"$work/attachment.bin"
 printf '%s\n' "$work/attachment.bin" >"$work/attachments.txt"
 printf '%s\n' "$to" >"$work/to.txt"
-bench_body "$work/body.txt"
 velquint_large=("$velquint" /A:Bench "/S:Benchmark" "/M:$work/body.txt" "/T:$work/to.txt" "/D:$work/attachments.txt" /SILENT)
 curl_send() {
   curl -sS --ssl-reqd --cacert "$ca" --url "smtp://localhost:$port" --user "$user:$password" \
@@ -124,8 +128,11 @@ done
 ratio=$(awk -v a="$(median "${wall[velquint]}")" -v b="$(median "${wall[curl]}")" 'BEGIN { printf "%.2f", a / b }')
 printf '  Velquint / curl = %s (goal <= 1.00: %s); peak RSS %s KB (goal < 32768 KB: %s)\n' \
   "$ratio" "$(verdict "$ratio" '<=' 1.00)" "$(highest "${rss[velquint]}")" "$(verdict "$(highest "${rss[velquint]}")" '<' 32768)"
+fi
 
 # ---- 2. mails per second on loopback ---------------------------------------------------
+
+if [[ $parts == *" 2 "* ]]; then
 
 for i in $(seq "$mails"); do printf 'r%06d@velquint.test\n' "$i"; done >"$work/many.txt"
 wall=() cpu=() sink_cpu=() rss=() order=()
@@ -164,5 +171,6 @@ if [ "${VQ_PERF:-0}" = 1 ]; then
     printf '\n  perf, %s: top symbols (self)\n' "$who"
     perf report -q -i "$work/$who.perf" --no-children --sort symbol --stdio 2>/dev/null | grep '%' | head -n 15 | sed 's/^/   /'
   done
+fi
 fi
 printf 'Load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
