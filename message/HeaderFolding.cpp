@@ -72,6 +72,9 @@ std::string WrapHeaderLine(std::string_view line, size_t width) {
 }
 
 std::vector<std::string> FoldLine(std::string_view line, size_t width) {
+  // Most header lines are short: nothing to wrap or split, only blanks at the end to trim.
+  if (!line.empty() && line.size() < width && line.find_first_of("\r\n") == std::string_view::npos)
+    return {std::string(TrimRightView(line))};
   std::string wrapped = WrapHeaderLine(line, width);
   std::vector<std::string> pieces;
   size_t start = 0;
