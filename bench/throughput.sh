@@ -135,7 +135,9 @@ if [[ $parts == *" 2 "* ]]; then
   if [ "${VQ_PERF:-0}" = 1 ]; then
     for who in velquint sink; do
       printf '\n  perf, %s: top symbols (self)\n' "$who"
-      perf report -q -i "$work/$who.perf" --no-children -g none --sort dso,symbol --stdio 2>/dev/null | grep '%' | head -n 15 | sed 's/^/   /'
+      # Through a file: head closing the pipe early would end the script under pipefail.
+      perf report -q -i "$work/$who.perf" --no-children -g none --sort dso,symbol --stdio >"$work/$who.txt" 2>&1 || true
+      awk '/%/ && n++ < 15 { print "   " $0 }' "$work/$who.txt"
     done
   fi
 fi
