@@ -23,27 +23,11 @@ build="${VQ_BENCH_BUILD_DIR:-build}"
 . bench/lib.sh
 bench_prepare curl /usr/bin/time
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vq_parallel.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/config/velquint" "$work/tmp" "$work/home"
-bash scripts/test-peers.sh pki "$work" >/dev/null
-pki=$work/pki ca=$work/pki/ca.crt
-from=sender@velquint.test
-user=demo password=demo-passwort
+bench_workspace parallel
 . bench/servers.sh
 
-addresses() { awk -v n="$1" 'BEGIN { for (i = 1; i <= n; ++i) printf "r%07d@velquint.test\n", i }'; }
 bench_body "$work/body.txt"
-addresses "$recipients" >"$work/to.txt"
-
-export XDG_CONFIG_HOME=$work/config SSL_CERT_FILE=$ca TMPDIR=$work/tmp HOME=$work/home
-unset DISPLAY WAYLAND_DISPLAY
+bench_addresses "$recipients" >"$work/to.txt"
 
 velquint_run() { # recipient file, further parameters...
   "$velquint" /A:Bench "/S:Benchmark" "/M:$work/body.txt" "/T:$1" /ONEMAILPERRECEIPT /SILENT \
@@ -108,7 +92,7 @@ printf '  /PARALLEL:3 / curl loop = %s (goal >= 25: %s)\n' "$(ratio velquint_thr
 start_server sink
 bench_account "$started"
 peak() { # recipients
-  addresses "$1" >"$work/to-peak.txt"
+  bench_addresses "$1" >"$work/to-peak.txt"
   /usr/bin/time -v -o "$work/time.txt" "$velquint" /A:Bench "/S:Benchmark" "/M:$work/body.txt" \
     "/T:$work/to-peak.txt" /ONEMAILPERRECEIPT /SILENT /MAILSPERCONNECTION:0 /PIPELINING >/dev/null 2>&1
   sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt"

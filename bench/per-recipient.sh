@@ -22,30 +22,14 @@ build="${VQ_BENCH_BUILD_DIR:-build}"
 . bench/lib.sh
 bench_prepare curl swaks msmtp /usr/bin/time
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vq_per_recipient.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/config/velquint" "$work/tmp" "$work/home"
-bash scripts/test-peers.sh pki "$work" >/dev/null
-pki=$work/pki ca=$work/pki/ca.crt
-from=sender@velquint.test
-user=demo password=demo-passwort
+bench_workspace per_recipient
 
 . bench/servers.sh
 
 bench_body "$work/body.txt"
-addresses() { for i in $(seq "$1"); do printf 'r%05d@velquint.test\n' "$i"; done; }
-addresses "$recipients" >"$work/to.txt"
-addresses $((10 * recipients)) >"$work/to-many.txt"
-printf 'r00000@velquint.test\n' >"$work/to1.txt"
-
-export XDG_CONFIG_HOME=$work/config SSL_CERT_FILE=$ca TMPDIR=$work/tmp HOME=$work/home
-unset DISPLAY WAYLAND_DISPLAY
+bench_addresses "$recipients" >"$work/to.txt"
+bench_addresses $((10 * recipients)) >"$work/to-many.txt"
+bench_addresses 1 >"$work/to1.txt"
 
 velquint_run() { # recipient file, further parameters...
   local to=$1

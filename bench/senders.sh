@@ -26,44 +26,16 @@ build="${VQ_BENCH_BUILD_DIR:-build-bench}"
 . bench/lib.sh
 bench_prepare curl swaks msmtp s-nail /usr/bin/time
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vq_senders.XXXXXX")
-cleanup() { bash scripts/test-peers.sh stop "$work" || true; rm -rf "$work"; }
-trap cleanup EXIT
-mkdir -p "$work/config/velquint" "$work/tmp" "$work/home"
-bash scripts/test-peers.sh pki "$work" >/dev/null
-ca=$work/pki/ca.crt
-from=sender@velquint.test
+bench_workspace senders
 to=recipient@velquint.test
-user=demo password=demo-passwort
 
 # ---- the same account and message for everyone ----------------------------------------
-
-start_sink() {
-  port=$(bash scripts/test-peers.sh start-sink "$work" "$sink")
-  export port
-  bench_account "$port"
-}
-
-# Stops the sink and checks that it got every mail the phase sent.
-stop_sink() { # expected_mails
-  bash scripts/test-peers.sh stop "$work"
-  local got
-  got=$(sed -n 's/^sink: \([0-9]*\) mails.*/\1/p' "$work/peer.log")
-  if [ "$got" != "$1" ]; then
-    echo "the sink got ${got:-no} mails, $1 were sent:" >&2
-    cat "$work/peer.log" >&2
-    exit 1
-  fi
-}
 
 bench_body "$work/body.txt"
 printf '%s\n' "$to" >"$work/to.txt"
 head -c $((100 * 1024 * 1024)) /dev/urandom >"$work/attachment.bin"
 printf '%s\n' "$work/attachment.bin" >"$work/attachments.txt"
-for i in $(seq 200); do printf 'r%03d@velquint.test\n' "$i"; done >"$work/to200.txt"
-
-export XDG_CONFIG_HOME=$work/config SSL_CERT_FILE=$ca TMPDIR=$work/tmp HOME=$work/home
-unset DISPLAY WAYLAND_DISPLAY
+bench_addresses 200 >"$work/to200.txt"
 
 velquint_small=("$velquint" /A:Bench "/S:Benchmark" "/M:$work/body.txt" "/T:$work/to.txt" /SILENT)
 velquint_large=("${velquint_small[@]}" "/D:$work/attachments.txt")
@@ -101,18 +73,12 @@ declare -A wall cpu sink_cpu
 declare -A rss  # name -> peak resident KB of the last run
 order=()
 
-# CPU seconds of the finished children of this shell in a snapshot of the builtin `times`
-# (taken in this shell itself: a subshell would see only its own children).
-children_seconds() { tail -n 1 "$1" | awk '{ split($1 " " $2, t, /[ms ]+/); printf "%.6f", t[1] * 60 + t[2] + t[3] * 60 + t[4] }'; }
-# CPU seconds the sink's threads have run so far (nanoseconds in schedstat).
-sink_seconds() { cat /proc/"$(cat "$work/peer.pid")"/task/*/schedstat | awk '{ s += $1 } END { printf "%.6f", s / 1e9 }'; }
-
 # One timed run: wall time from the shell's clock; with VQ_RSS=1 through /usr/bin/time -v.
 timed() { # name command...
   local name=$1 start end cpu0 cpu1 sink0 sink1
   shift
   [[ " ${order[*]} " == *" $name "* ]] || order+=("$name")
-  sink0=$(sink_seconds)
+  sink0=$(bench_sink_seconds)
   times >"$work/times0.txt"
   if [ "${VQ_RSS:-0}" = 1 ]; then
     start=$EPOCHREALTIME
@@ -125,7 +91,7 @@ timed() { # name command...
     end=$EPOCHREALTIME
   fi
   times >"$work/times1.txt"
-  sink1=$(sink_seconds)
+  sink1=$(bench_sink_seconds)
   cpu0=$(children_seconds "$work/times0.txt") cpu1=$(children_seconds "$work/times1.txt")
   [ "${VQ_RSS:-0}" = 1 ] && rss[$name]=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
   wall[$name]+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }') "
@@ -133,17 +99,7 @@ timed() { # name command...
   sink_cpu[$name]+="$(awk -v a="$sink0" -v b="$sink1" 'BEGIN { printf "%.6f", b - a }') "
 }
 
-sorted() { tr ' ' '\n' <<<"$1" | grep . | sort -g; }
-median() { # values
-  sorted "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-spread() { sorted "$1" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.0f..%.0f", lo * 1000, hi * 1000 }'; }
 ratio() { awk -v a="$(median "${wall[$1]}")" -v b="$(median "${wall[$2]}")" 'BEGIN { printf "%.2f", a / b }'; }
-verdict() { # value op limit
-  awk -v v="$1" -v l="$3" -v op="$2" 'BEGIN { ok = (op == "<=") ? v <= l : v < l; print ok ? "met" : "MISSED" }'
-}
-ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
-
 table() { # title
   printf '\n%s\n' "$1"
   printf '  %-10s %10s %14s %7s %9s %9s %8s\n' sender "wall ms" "min..max ms" "x curl" "CPU ms" "sink ms" "RSS MB"
@@ -162,7 +118,7 @@ printf 'Machine: %s cores, load average %s\n' "$(nproc)" "$(cut -d' ' -f1-3 /pro
 
 # ---- 1. one small mail ----------------------------------------------------------------
 
-start_sink
+bench_start_sink
 bench_keep_message "$work/small.eml" "${velquint_small[@]}"
 echo "small mail: $(stat -c %s "$work/small.eml") bytes on the wire"
 for _ in $(seq "$small_runs"); do
@@ -171,22 +127,22 @@ for _ in $(seq "$small_runs"); do
   timed swaks swaks_send --data "@$work/small.eml"
   timed msmtp msmtp_send "$work/small.eml"
 done
-stop_sink $((4 * small_runs))
+bench_stop_sink $((4 * small_runs))
 table "1. One 5 KB text mail, process start to exit ($small_runs runs each)"
 printf '  Velquint / curl = %s (goal <= 1.00: %s)\n' "$(ratio velquint curl)" "$(verdict "$(ratio velquint curl)" '<=' 1.00)"
 
 # A batch run without a display: no Qt library in the binary's needs or the process's maps.
 qt_needed=$(ldd "$velquint" | grep -ci 'libQt' || true)
-start_sink
+bench_start_sink
 qt_loaded=$(LD_DEBUG=libs "${velquint_small[@]}" 2>&1 | grep -c 'libQt' || true)
-stop_sink 1
+bench_stop_sink 1
 printf '  Qt in a batch run without DISPLAY: %s libQt in ldd, %s libQt initialised (LD_DEBUG=libs): %s\n' \
   "$qt_needed" "$qt_loaded" "$([ "$qt_needed$qt_loaded" = 00 ] && echo met || echo MISSED)"
 reset_figures
 
 # ---- 2. one mail with a 100 MB attachment ---------------------------------------------
 
-start_sink
+bench_start_sink
 bench_keep_message "$work/large.eml" "${velquint_large[@]}"
 echo
 echo "100 MB attachment: $(stat -c %s "$work/large.eml") bytes on the wire"
@@ -196,7 +152,7 @@ for _ in $(seq "$large_runs"); do
   VQ_RSS=1 timed swaks swaks_send --header "Subject: Benchmark" --body "@$work/body.txt" --attach "@$work/attachment.bin"
   VQ_RSS=1 timed s-nail snail_send
 done
-stop_sink $((4 * large_runs))
+bench_stop_sink $((4 * large_runs))
 table "2. One mail with a 100 MB attachment, composed and sent ($large_runs runs each; curl sends it pre-built)"
 printf '  Velquint / curl = %s (goal <= 1.30: %s)\n' "$(ratio velquint curl)" "$(verdict "$(ratio velquint curl)" '<=' 1.30)"
 for name in swaks s-nail; do
@@ -208,12 +164,12 @@ reset_figures
 # ---- 3. one mail per recipient, 200 recipients ----------------------------------------
 
 curl_loop() { while read -r address; do curl_send "$work/small.eml" "$address"; done <"$work/to200.txt"; }
-start_sink
+bench_start_sink
 for _ in $(seq "$recipient_runs"); do
   timed curl curl_loop
   timed velquint "${velquint_many[@]}"
 done
-stop_sink $((400 * recipient_runs))
+bench_stop_sink $((400 * recipient_runs))
 table "3. One mail per recipient, 200 To addresses, 200 connections ($recipient_runs runs each)"
 for name in curl velquint; do
   printf '  %-8s %6.1f mails/s\n' "$name" "$(awk -v m="$(median "${wall[$name]}")" 'BEGIN { print 200 / m }')"

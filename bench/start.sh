@@ -20,20 +20,11 @@ baseline=${VQ_BENCH_BASELINE:-}
 . bench/lib.sh
 bench_prepare curl
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vq_start.XXXXXX")
-cleanup() { bash scripts/test-peers.sh stop "$work" || true; rm -rf "$work"; }
-trap cleanup EXIT
-mkdir -p "$work/config/velquint" "$work/tmp" "$work/home"
-bash scripts/test-peers.sh pki "$work" >/dev/null
-ca=$work/pki/ca.crt
-from=sender@velquint.test
+bench_workspace start
 to=recipient@velquint.test
-user=demo password=demo-passwort
 
 bench_body "$work/body.txt"
 printf '%s\n' "$to" >"$work/to.txt"
-export XDG_CONFIG_HOME=$work/config SSL_CERT_FILE=$ca TMPDIR=$work/tmp HOME=$work/home
-unset DISPLAY WAYLAND_DISPLAY
 
 send_args=(/A:Bench "/S:Benchmark" "/M:$work/body.txt" "/T:$work/to.txt" /SILENT)
 curl_send() {
@@ -48,8 +39,7 @@ bench_account "$port"
 bash scripts/test-peers.sh stop "$work"
 mv "$work/mail/message-000001.eml" "$work/small.eml"
 
-port=$(bash scripts/test-peers.sh start-sink "$work" "$sink")
-bench_account "$port"
+bench_start_sink
 
 # ---- timing ---------------------------------------------------------------------------
 
@@ -57,9 +47,6 @@ declare -A wall cpu  # name -> blank-separated seconds of each run
 senders=(curl velquint)
 [ -n "$baseline" ] && senders+=(baseline)
 
-# CPU seconds (user + system) of this shell's finished children in a snapshot of the builtin
-# `times`, taken in this shell itself: a subshell would see only its own children.
-children_seconds() { tail -n 1 "$1" | awk '{ split($1 " " $2, t, /[ms ]+/); printf "%.6f", t[1] * 60 + t[2] + t[3] * 60 + t[4] }'; }
 timed() { # name command...
   local name=$1 start end cpu0 cpu1
   shift
@@ -79,12 +66,7 @@ send() { # name
     baseline) timed baseline "$baseline" "${send_args[@]}" ;;
   esac
 }
-sorted() { tr ' ' '\n' <<<"$1" | grep . | sort -g; }
-median() { sorted "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-spread() { sorted "$1" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.0f..%.0f", lo * 1000, hi * 1000 }'; }
-ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'; }
 
 printf 'Machine: %s cores, load average %s (other work on the machine shows in min..max)\n' \
   "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -97,10 +79,7 @@ for round in $(seq "$runs"); do
   if [ $((round % 2)) = 1 ]; then order=("${senders[@]}"); else order=($(printf '%s\n' "${senders[@]}" | tac)); fi
   for name in "${order[@]}"; do send "$name"; done
 done
-bash scripts/test-peers.sh stop "$work"
-expected=$((${#senders[@]} * runs))
-got=$(sed -n 's/^sink: \([0-9]*\) mails.*/\1/p' "$work/peer.log")
-[ "$got" = "$expected" ] || { echo "the sink got ${got:-no} mails, $expected were sent" >&2; cat "$work/peer.log" >&2; exit 1; }
+bench_stop_sink $((${#senders[@]} * runs))
 
 printf '\n1. One 5 KB text mail, process start to exit (median of %s interleaved rounds)\n' "$runs"
 printf '  %-10s %10s %14s %8s %9s\n' sender "wall ms" "min..max ms" "x curl" "CPU ms"
@@ -110,7 +89,7 @@ for name in "${senders[@]}"; do
     "$(ratio "$(median "${wall[$name]}")" "$curl_wall")" "$(ms "$(median "${cpu[$name]}")")"
 done
 small_ratio=$(ratio "$(median "${wall[velquint]}")" "$curl_wall")
-printf '  Velquint / curl = %s (goal <= 0.80: %s)\n' "$small_ratio" "$(verdict "$small_ratio" 0.80)"
+printf '  Velquint / curl = %s (goal <= 0.80: %s)\n' "$small_ratio" "$(verdict "$small_ratio" '<=' 0.80)"
 
 # ---- 2. a run that fails on its parameters --------------------------------------------
 
@@ -133,8 +112,7 @@ done
 # The loader's "files" trace names every library it opens, the program's modules included.
 mapped() { { LD_DEBUG=files "$@" 2>&1 >/dev/null || true; } | sed -n 's/.*file=\([^ ]*\) \[[0-9]*\];  \(needed\|dynamically loaded\) by.*/\1/p' |
   xargs -r -n1 basename | sort -u; }
-port=$(bash scripts/test-peers.sh start-sink "$work" "$sink")
-bench_account "$port"
+bench_start_sink
 printf '\n3. Libraries the loader opens (besides itself and the program)\n'
 for name in "${programs[@]}"; do
   binary=$velquint

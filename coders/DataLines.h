@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+// The position of the first CR or LF in `text` from `from` on, or npos. A plain scan:
+// find_first_of("\r\n") looks each character up in the set with a call of its own, which
+// showed among the largest costs of a mail.
+size_t FindLineEnd(std::string_view text, size_t from = 0);
 // Appends the data lines of one text (one or more, without their CR LF) to `lines`.
 void AppendDataLines(std::string_view text, std::vector<std::string>& lines);
 // The data lines of every text, in order.

@@ -1,5 +1,6 @@
 #include "message/HeaderFolding.h"
 
+#include "coders/DataLines.h"
 #include "platform/AsciiText.h"
 
 namespace {
@@ -72,11 +73,14 @@ std::string WrapHeaderLine(std::string_view line, size_t width) {
 }
 
 std::vector<std::string> FoldLine(std::string_view line, size_t width) {
+  // Most header lines are short: nothing to wrap or split, only blanks at the end to trim.
+  if (!line.empty() && line.size() < width && FindLineEnd(line) == std::string_view::npos)
+    return {std::string(TrimRightView(line))};
   std::string wrapped = WrapHeaderLine(line, width);
   std::vector<std::string> pieces;
   size_t start = 0;
   while (start < wrapped.size()) {
-    size_t end = wrapped.find_first_of("\r\n", start);
+    size_t end = FindLineEnd(wrapped, start);
     if (end == std::string::npos) end = wrapped.size();
     pieces.emplace_back(TrimRightView(std::string_view(wrapped).substr(start, end - start)));
     if (end == wrapped.size()) break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coders/HeaderEncodingChoice.h"
+#include "message/EncodedTextCache.h"
 #include "message/VqEMailAddress.h"
 #include "message/VqHeaderList.h"
 #include "message/VqMIMEBoundary.h"
@@ -79,6 +80,9 @@ class TVqMessage {
   // True only while WriteToFile or WriteAsFile runs: the file copy carries Bcc and In-Reply-To.
   bool WritingFile() const { return writingFile_; }
   TVqMIMEBoundary BoundaryStack;
+  // The writer's encoded text bodies; Reset keeps them for the next mail of a run, since they
+  // are found by the text itself and so never stand for another text.
+  TEncodedTextCache EncodedTexts;
   // Letter and charset of encoded header words, chosen anew for each writing.
   THeaderEncoding HeaderEncoding{'Q', "ISO-8859-1"};
   void ChooseHeaderEncoding();

@@ -32,21 +32,37 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-// The part's body as bytes. Other than ASCII text goes into the part's charset when it
-// holds every character, else into UTF-8, which then becomes the part's charset: no
-// character is lost.
-std::string TextBodyBytes(TVqText& part) {
+// The part's body in its transfer encoding (quoted-printable, or base64), and the charset
+// of the bytes. Other than ASCII text goes into the part's charset when it holds every
+// character, else into UTF-8, which then becomes the part's charset: no character is lost.
+// Made once for a text, charset and encoding, then taken from the message's cache.
+const TEncodedText& EncodedBody(TEncodedTextCache& cache, const TVqText& part, bool base64) {
   std::string text;
   for (const std::string& line : part.Body) text.append(line).append("\r\n");
-  if (IsAscii(text)) return text;
-  text = SanitizeUtf8(text);
-  if (!part.CharSet.empty() && !SameTextAscii(part.CharSet, "utf-8")) {
-    bool lost = false;
-    std::string bytes = HeaderTextToBytes(part.CharSet, text, &lost);
-    if (!lost && !bytes.empty()) return bytes;
+  if (const TEncodedText* known = cache.Find(text, part.CharSet, base64)) return *known;
+
+  TEncodedText encoded{part.CharSet, {}};
+  std::string bytes = text;
+  if (!IsAscii(bytes)) {
+    bytes = SanitizeUtf8(bytes);
+    bool converted = false;
+    if (!part.CharSet.empty() && !SameTextAscii(part.CharSet, "utf-8")) {
+      bool lost = false;
+      std::string inCharset = HeaderTextToBytes(part.CharSet, bytes, &lost);
+      converted = !lost && !inCharset.empty();
+      if (converted) bytes = std::move(inCharset);
+    }
+    if (!converted) encoded.charset = "utf-8";
   }
-  part.CharSet = "utf-8";
-  return text;
+  TVqMemoryStream source(std::move(bytes));
+  TVqMemoryStream destination;
+  if (base64) {
+    TVqMessageEncoderMIME().Encode(source, destination);
+  } else {
+    TVqMessageEncoderQuotedPrintable().Encode(source, destination);
+  }
+  encoded.bytes = destination.Bytes();
+  return cache.Keep(std::move(text), part.CharSet, base64, std::move(encoded));
 }
 
 // The length of what the MIME encoder makes of `bytes` bytes: 4 characters for every 3
@@ -183,7 +199,7 @@ void TVqMessageWriter::WritePart(TVqMessage& message, size_t index, std::string&
   }
 }
 
-void TVqMessageWriter::WriteTextPart(const TVqMessage& message, TVqText& part) {
+void TVqMessageWriter::WriteTextPart(TVqMessage& message, TVqText& part) {
   if (part.ContentType().empty()) part.SetContentType("text/plain");
   std::string transfer = part.ContentTransfer();
   if (IsMediaType(part.ContentType(), "multipart")) {
@@ -200,22 +216,17 @@ void TVqMessageWriter::WriteTextPart(const TVqMessage& message, TVqText& part) {
   if (part.ContentDisposition().empty()) part.SetContentDisposition("inline");
   transfer = part.ContentTransfer();
 
-  const bool encoded = SameTextAscii(transfer, "quoted-printable") || SameTextAscii(transfer, "base64");
-  std::string bytes = encoded ? TextBodyBytes(part) : std::string();  // may set the charset
-  WritePartHeader(message, part, !transfer.empty());
-  if (!encoded) {
+  const bool base64 = SameTextAscii(transfer, "base64");
+  if (!base64 && !SameTextAscii(transfer, "quoted-printable")) {
+    WritePartHeader(message, part, !transfer.empty());
     output_.WriteDataLines(part.Body);
     return;
   }
-  TVqMemoryStream source(std::move(bytes));
-  TVqMemoryStream encodedBody;
-  if (SameTextAscii(transfer, "base64")) {
-    TVqMessageEncoderMIME().Encode(source, encodedBody);
-  } else {
-    TVqMessageEncoderQuotedPrintable().Encode(source, encodedBody);
-  }
+  const TEncodedText& body = EncodedBody(message.EncodedTexts, part, base64);
+  part.CharSet = body.charset;
+  WritePartHeader(message, part, true);
   // Both encoders end every line with CR LF and start none with ".": nothing to escape.
-  output_.WriteBytes(encodedBody.Bytes());
+  output_.WriteBytes(body.bytes);
 }
 
 void TVqMessageWriter::WriteAttachmentPart(const TVqMessage& message, TVqAttachment& part) {

@@ -25,7 +25,7 @@ class TVqMessageWriter {
   void WriteMIMEBody(TVqMessage& message);
   void WritePlainBody(TVqMessage& message);
   void WritePart(TVqMessage& message, size_t index, std::string& boundary);
-  void WriteTextPart(const TVqMessage& message, TVqText& part);
+  void WriteTextPart(TVqMessage& message, TVqText& part);
   void WriteAttachmentPart(const TVqMessage& message, TVqAttachment& part);
   // The Content-Type and Content-Disposition lines (with name and filename when named),
   // the Content-ID, Content-Description and extra lines, and the empty line.

@@ -25,17 +25,20 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-void AddTextParts(TVqMessage& message, const std::string& body, const std::string& contentType) {
+bool GetsTextParts(const std::string& contentType) {
   const std::string choice = LowerCaseAscii(contentType);
-  if (choice != "text/plain" && choice != "text/html") return;
-  // Part 0 opens an empty alternative level; its body (the plain rendering of HTML) is
-  // prepared but never written.
-  TVqText& alternative = message.Parts.Add<TVqText>(SplitLines(choice == "text/html" ? HtmlToText(body) : body));
+  return choice == "text/plain" || choice == "text/html";
+}
+
+void AddTextParts(TVqMessage& message, const TTextBodies& bodies, const std::string& contentType) {
+  if (!GetsTextParts(contentType)) return;
+  // Part 0 opens an empty alternative level; its body is prepared but never written.
+  TVqText& alternative = message.Parts.Add<TVqText>(bodies.alternative);
   alternative.SetContentType("multipart/alternative");
   alternative.SetContentTransfer("quoted-printable");
   alternative.SetContentDisposition("inline");
-  TVqText& text = message.Parts.Add<TVqText>(SplitLines(body));
-  text.SetContentType(choice);
+  TVqText& text = message.Parts.Add<TVqText>(bodies.text);
+  text.SetContentType(LowerCaseAscii(contentType));
   text.SetContentTransfer("quoted-printable");
   text.SetContentDisposition("inline");
 }
@@ -67,6 +70,15 @@ int64_t MeasureMessage(TVqMessage& message, bool logEnabled) {
 
 }  // namespace
 
+TTextBodies MakeTextBodies(const TMailRequest& request) {
+  TTextBodies bodies;
+  if (!GetsTextParts(request.contentType)) return bodies;
+  const std::string body = JoinLines(request.bodyLines);
+  bodies.text = SplitLines(body);
+  bodies.alternative = LowerCaseAscii(request.contentType) == "text/html" ? SplitLines(HtmlToText(body)) : bodies.text;
+  return bodies;
+}
+
 std::string MakeMessageId(const std::tm& t) {
   char digits[32];
   std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
@@ -87,7 +99,7 @@ void AddMailerLine(const TRunContext& run, TVqMessage& message) {
   message.AddHeaderLine(MailerHeaderLine(run.versionText));
 }
 
-void ComposeContent(TRunContext& run, TVqMessage& message, const TMailAccount& account,
+void ComposeContent(TRunContext& run, TVqMessage& message, const TMailAccount& account, const TTextBodies& bodies,
                     const std::string* singleAddress) {
   const TMailRequest& request = run.request;
   std::time_t now = std::time(nullptr);
@@ -111,7 +123,7 @@ void ComposeContent(TRunContext& run, TVqMessage& message, const TMailAccount& a
   LogLine("   BCC:" + message.BccList.AddressesText());
 
   message.SetContentType("multipart/alternative");
-  AddTextParts(message, JoinLines(request.bodyLines), request.contentType);
+  AddTextParts(message, bodies, request.contentType);
 
   if (!request.attachments.empty()) {
     for (const std::string& path : request.attachments) {

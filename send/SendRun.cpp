@@ -148,7 +148,7 @@ bool Transfer(TRunContext& run, TSendComponents& c, TProgressView& view) {
 // SendMail's steps before the transfer: the client's account settings, the composed message
 // and their log lines. Null, with nothing composed, when no account is selected.
 const TMailAccount* PrepareMail(TRunContext& run, TSendComponents& c, TProgressView& view, TRunCredentials& credentials,
-                                const std::string* singleAddress) {
+                                const TTextBodies& bodies, const std::string* singleAddress) {
   run.flags.sentOk = false;
   ClearMessage(run, c.Message);
   LogLine("  Starte SendMail");
@@ -167,7 +167,7 @@ const TMailAccount* PrepareMail(TRunContext& run, TSendComponents& c, TProgressV
   LogLine("   SMTPUsername : " + account.SMTPUser);
   LogLine("   SMTPAuthenticationType : " + AuthenticationTypeName(account.SMTPAuth));
   LogLine("   SMTPPort : " + std::to_string(account.SMTPPort));
-  ComposeContent(run, c.Message, account, singleAddress);
+  ComposeContent(run, c.Message, account, bodies, singleAddress);
 
   if (run.mailSize == 0) view.ui.HideProgressBar();
   view.ui.SetProgressMaximum(run.mailSize);
@@ -180,7 +180,7 @@ const TMailAccount* PrepareMail(TRunContext& run, TSendComponents& c, TProgressV
 const TMailAccount* PrepareMailOrReport(TRunContext& run, TSendComponents& c, TProgressView& view,
                                         TRunCredentials& credentials) {
   try {
-    return PrepareMail(run, c, view, credentials, nullptr);
+    return PrepareMail(run, c, view, credentials, MakeTextBodies(run.request), nullptr);
   } catch (const EPasswordCommandError& e) {
     ReportFailure(run, view, e.what());
   } catch (const EAccountPasswordUnreachable& e) {
@@ -264,6 +264,7 @@ struct TConnection {
   TProgressView& view;
   TRunCredentials& credentials;
   std::mutex& lock;
+  const TTextBodies& bodies;              // of every mail of the run
   const TMailAccount* account = nullptr;  // of the mail composed last
 };
 
@@ -273,7 +274,7 @@ TBulkMailSteps StepsOf(TConnection& connection) {
   TBulkMailSteps steps;
   steps.compose = [&on](const std::string* address) {
     const std::lock_guard guard(on.lock);
-    on.account = PrepareMail(on.run, on.c, on.view, on.credentials, address);
+    on.account = PrepareMail(on.run, on.c, on.view, on.credentials, on.bodies, address);
     return on.account != nullptr;
   };
   steps.configureConnection = [&on] {
@@ -298,7 +299,8 @@ TBulkRunResult RunOneConnection(TRunContext& run, TRunCredentials& credentials, 
                                 TUserWaiter& waiter) {
   TProgressView view{UserInterface()};
   std::mutex lock;
-  TConnection connection{Components(run, view), run, view, credentials, lock};
+  const TTextBodies bodies = MakeTextBodies(run.request);
+  TConnection connection{Components(run, view), run, view, credentials, lock, bodies};
   const TBulkMailSteps steps = StepsOf(connection);
   TCancelWiring cancel(run.delivery.Rules().cancelEndsRun ? &waiter : nullptr,
                        [&connection] { ShutDownSocket(connection.c); });
@@ -312,6 +314,7 @@ TBulkRunResult RunParallel(TRunContext& run, TRunCredentials& credentials, TBulk
   const int count = run.delivery.mailsInParallel;
   TRelayedInterface relay;
   std::mutex lock;
+  const TTextBodies bodies = MakeTextBodies(run.request);
   // Each connection's components, made and ended by its thread; under the lock, so that a
   // cancel finds each socket still there.
   std::vector<std::unique_ptr<TSendComponents>> components(static_cast<size_t>(count));
@@ -341,7 +344,7 @@ TBulkRunResult RunParallel(TRunContext& run, TRunCredentials& credentials, TBulk
           components[index].reset();
         });
         ConnectEvents(c->SMTP, connectionRun, view);
-        TConnection connection{*c, connectionRun, view, credentials, lock};
+        TConnection connection{*c, connectionRun, view, credentials, lock, bodies};
         const TBulkMailSteps steps = StepsOf(connection);
         TConnectionWaiter connectionWaiter(waiter);
         results[index] = RunBulkSend(c->SMTP, c->Message, shared, connectionRun, steps, connectionWaiter);

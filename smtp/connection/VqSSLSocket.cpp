@@ -101,6 +101,9 @@ TVqSSLSocket::TVqSSLSocket(SSL_CTX* context, TStreamSocket& socket, void* appDat
   }
   BIO_set_data(bio, &channel_);
   SSL_set_bio(ssl_, bio, bio);
+  // One receive takes whatever records have arrived (a pipelining server's replies), rather
+  // than a record's five-byte header and then its rest, with a wait on the socket before each.
+  SSL_set_read_ahead(ssl_, 1);
 }
 
 TVqSSLSocket::~TVqSSLSocket() {

@@ -30,8 +30,8 @@ class TVqSSLSocket {
   // A count, 0 when the peer closed the TLS connection, -1 on error (see LastError...).
   int Read(char* buffer, int size);
   int Write(const char* data, int size);
-  // Decrypted bytes waiting to be read.
-  bool HasPending() const { return SSL_pending(ssl_) > 0; }
+  // Bytes waiting inside TLS: decrypted, or records read ahead and not yet decrypted.
+  bool HasPending() const { return SSL_has_pending(ssl_) == 1; }
 
   // After -1: the socket error number when the socket failed (10060 when its time-out
   // expired), 0 for a failure of TLS itself; and the text for the user.

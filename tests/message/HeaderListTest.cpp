@@ -84,6 +84,25 @@ TEST(HeaderListTest, EncodedWordsAreNotBrokenAtTheirCommas) {
   EXPECT_EQ(lines, (std::vector<std::string>{"Subject: " + quoted, " " + std::string(70, 'y') + " z"}));
 }
 
+TEST(HeaderListTest, ShortLinesAndLinesAtTheWidth) {
+  using Lines = std::vector<std::string>;
+  const std::string start = "Subject: a ";
+  struct Case {
+    std::string line;
+    Lines pieces;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"   ", {""}},
+      {"Subject: Hallo \t ", {"Subject: Hallo"}},
+      {start + std::string(66, 'b'), {start + std::string(66, 'b')}},  // 77 characters
+      {start + std::string(67, 'b'), {start + std::string(67, 'b')}},  // 78
+      {start + std::string(69, 'b'), {"Subject: a", " " + std::string(69, 'b')}},
+      {"Subject: a\nb", {"Subject: a", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FoldLine(c.line), c.pieces) << c.line;
+}
+
 TEST(HeaderListTest, ExistingBreaksAreKept) {
   std::vector<std::string> lines = FoldLine("Subject: =?a?Q?x?=\r\n =?a?Q?y?=");
   EXPECT_EQ(lines, (std::vector<std::string>{"Subject: =?a?Q?x?=", " =?a?Q?y?="}));

@@ -251,6 +251,47 @@ TEST_F(MessageWriterTest, OtherContentTypeChoices) {
   EXPECT_EQ(plain.back(), "");
 }
 
+// One message object carries every mail of a per-recipient run and keeps the encoded text
+// bodies from mail to mail: each mail must still be written as a message of its own would
+// be, whatever changed since the mail before (recipient, text, charset, encoding).
+TEST_F(MessageWriterTest, MailAfterMailWritesEachAsAFreshMessage) {
+  struct Mail {
+    const char* what;
+    std::string to;
+    Lines body;
+    std::string charset;
+    std::string transfer;
+  };
+  const Lines umlauts = {"Grüße aus Köln", ".Punkt am Anfang"};
+  const Mail mails[] = {
+      {"first mail", "a@example.org", umlauts, "", "quoted-printable"},
+      {"next recipient, same text", "b@example.org", umlauts, "", "quoted-printable"},
+      {"another text", "b@example.org", {"Hallo Welt"}, "", "quoted-printable"},
+      {"the first text again", "c@example.org", umlauts, "", "quoted-printable"},
+      {"Latin-1 holds the text", "c@example.org", umlauts, "ISO-8859-1", "quoted-printable"},
+      {"Latin-1 cannot hold it", "c@example.org", {"Grüße, €"}, "ISO-8859-1", "quoted-printable"},
+      {"the same text in base64", "c@example.org", {"Grüße, €"}, "ISO-8859-1", "base64"},
+      {"and in quoted-printable again", "d@example.org", {"Grüße, €"}, "ISO-8859-1", "quoted-printable"},
+  };
+  const auto compose = [this](TVqMessage& message, const Mail& mail) {
+    TTestMail test;
+    test.to = mail.to;
+    test.body = mail.body;
+    ComposeTestMail(message, test);
+    message.Date = date_;
+    auto& text = static_cast<TVqText&>(message.Parts[1]);
+    text.CharSet = mail.charset;
+    text.SetContentTransfer(mail.transfer);
+  };
+  for (const Mail& mail : mails) {
+    compose(message_, mail);
+    const std::string reused = MaskBoundaries(WireCopy(message_));
+    TVqMessage fresh;
+    compose(fresh, mail);
+    EXPECT_EQ(reused, MaskBoundaries(WireCopy(fresh))) << mail.what;
+  }
+}
+
 TEST(InternetDateTest, OffsetsAndDays) {
   struct Case {
     const char* zone;

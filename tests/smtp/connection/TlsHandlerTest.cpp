@@ -3,6 +3,8 @@
 // closes once TLS runs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -283,6 +285,29 @@ TEST_F(TlsHandler, RecordThatNeverCompletesIsReadTimeoutNotAHang) {
   const auto start = Clock::now();
   EXPECT_THROW(client.ReceiveNonEmptyLine(), EVqReadTimeout);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+  client.Close();
+}
+
+// The client reads ahead: one receive may take several records, as a pipelining server's
+// replies often come. The records it holds unread must count as bytes waiting, or the next
+// reply would be waited for on the socket, where nothing more comes.
+TEST_F(TlsHandler, RecordsThatArriveTogetherAreReadWithoutWaitingForMore) {
+  OwnTlsServer server(pki.Server());
+  server.Start([](SSL* ssl, int peer) {
+    int cork = 1;  // both records leave in one segment
+    setsockopt(peer, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
+    SSL_write(ssl, "250 one\r\n", 9);
+    SSL_write(ssl, "250 two\r\n", 9);
+    cork = 0;
+    setsockopt(peer, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
+    char byte;
+    recv(peer, &byte, 1, 0);  // until the client hangs up
+  });
+  Client client("localhost", server.Port(), 2000);
+  client.ReachStartTls();
+  client.SetPlainMode(false);
+  EXPECT_EQ(client.ReceiveLine(), "250 one");
+  EXPECT_EQ(client.ReceiveLine(), "250 two");
   client.Close();
 }
 
