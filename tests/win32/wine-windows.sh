@@ -38,6 +38,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 1" TERM INT  # a time limit ends the run through its clean-up too
 failures=0
 step=""
 fail() {
