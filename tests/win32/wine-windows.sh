@@ -68,7 +68,6 @@ else
   ini="$work/program/Velquint.ini"
 fi
 trusted="SSL_CERT_FILE=$(windows_path "$work/pki/ca.crt")"
-wineboot -i >/dev/null 2>&1 || true
 start_server "$work/mails"
 printf '[ACCOUNT-Test]\r\nSMTPServer=localhost\r\nSMTPPort=%s\r\nSMTPEncryption=2\r\nSMTPAuthentification=satDefault\r\nUsername=tester\r\nPassword=%s\r\nSenderRealname=Jörg Müller\r\nSenderEmail=joerg@example.org\r\n' \
   "$port" "$(scrambled S3cret-pass)" >"$ini"
@@ -92,8 +91,15 @@ account_row_y() { echo $((38 + 24 * $1)); }
 # main window stays.
 start_program() {
   local WIDTH HEIGHT
+  # The server stays until end_program: Wine's programs never start while it ends by itself.
+  wineserver -p 2>/dev/null || true
+  wineboot -i >/dev/null 2>&1 || true
   (cd "$work" && env "$trusted" wine "$@" "$program" >>"$work/program.log" 2>&1) &
-  wait_window "$main_window" 180 >/dev/null || { fail "no main window"; return 1; }
+  if ! wait_window "$main_window" 180 >/dev/null; then
+    fail "no main window; the program wrote: $(tail -n 5 "$work/program.log")"
+    ps -eo pid,etime,args | grep -iE 'wineserver|\.exe' | grep -v grep
+    return 1
+  fi
   eval "$(window_size "$main_window")" || { fail "the main window has no size"; return 1; }
   # In a virtual desktop the X window holds the frame too: the client area starts inside it.
   main_dx=$(((WIDTH - main_client_width) / 2))

@@ -11,26 +11,22 @@ x_pid=""
 # Where a failure leaves its screenshot (the log names the file).
 x_failures="${VELQUINT_WINDOWS_FAILURES:-${TMPDIR:-/tmp}/velquint-wine-windows}"
 
-# start_x: Xvfb on the first free display from :90 on; DISPLAY is set to it.
+# start_x: an Xvfb of its own, on a display it chose itself once it is ready (a display it took
+# from a list could go to another run between the look and the start); DISPLAY is set to it.
 start_x() {
-  local display
-  for display in $(seq 90 199); do
-    [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]] && continue
-    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    x_pid=$!
-    for _ in $(seq 50); do
-      [[ -e /tmp/.X11-unix/X$display ]] && break
-      kill -0 "$x_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$x_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$display ]]; then
-      export DISPLAY=":$display"
-      return 0
-    fi
-    x_pid=""  # another server took the display meanwhile: the next one
+  local display="" end=$((SECONDS + 60))
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  x_pid=$!
+  while ((SECONDS < end)) && [[ -z $display ]] && kill -0 "$x_pid" 2>/dev/null; do
+    sleep 0.1
+    display="$(cat "$work/display")"
   done
-  echo "no free X display" >&2
-  return 1
+  if [[ -z $display ]]; then
+    echo "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")" >&2
+    stop_x
+    return 1
+  fi
+  export DISPLAY=":$display"
 }
 
 stop_x() {
@@ -42,8 +38,8 @@ stop_x() {
 }
 
 # x_dump WHAT: into the log, what the screen showed when WHAT went wrong: the visible windows
-# with their titles and places, the window holding the focus, and a screenshot kept in
-# $x_failures.
+# with their titles and places, the hidden ones of a title, the window holding the focus, and a
+# screenshot kept in $x_failures.
 x_dump() {
   local file id
   mkdir -p "$x_failures"
@@ -53,8 +49,9 @@ x_dump() {
     echo "  window $id '$(xdotool getwindowname "$id" 2>/dev/null)' $(xwininfo -id "$id" 2>/dev/null |
       sed -n 's/^ *-geometry //p')"
   done
+  xwininfo -root -children 2>/dev/null | grep -v '(has no name)' | sed -n 's/^ *\(0x[0-9a-f]* ".*"\):.*/  hidden or shown: \1/p'
   echo "  focus: $(xdotool getwindowfocus -f 2>/dev/null || echo none)"
-  shot "$file" && echo "  screenshot: $file"
+  xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$file" 2>/dev/null && echo "  screenshot: $file"
   echo "---"
 }
 
@@ -127,10 +124,7 @@ focus_id() {
 focus() {
   local id end=$((SECONDS + ${2:-30}))
   while ((SECONDS < end)); do
-    if id="$(find_window "$1")" && focus_id "$id" 5; then
-      focused=$id
-      return 0
-    fi
+    id="$(find_window "$1")" && focus_id "$id" 5 && return 0
     sleep 0.25
   done
   x_dump "the focus to '$1'"
@@ -193,7 +187,7 @@ confirm() {
     visible "$1" || return 0
     focus_id "$1" 10 || { visible "$1" && continue; return 0; }
     xdotool key Return
-    wait_closed "$1" $((5 * attempt)) && return 0
+    wait_closed "$1" $((5 + 5 * attempt)) && return 0
   done
   x_dump "Enter into the box $1"
   return 1
