@@ -2,8 +2,9 @@
 # Checks the Windows installer under Wine in a prefix of its own: a silent per-user
 # installation with /PATH puts both programs (velquintc.exe runs), the uninstaller, the Start-menu entries, the
 # "Apps & features" entry and the PATH entry in place; the installed velquintc.exe sends a mail
-# over STARTTLS to the SMTP test server with its account in %APPDATA%\Velquint\Velquint.ini; and
-# the silent uninstallation removes all of ours again while the user's own PATH entries stay.
+# over STARTTLS to the SMTP test server with its account in %APPDATA%\Velquint\Velquint.ini; the
+# installed velquint.exe passes the windows check (tests/win32/wine-windows.sh) with that settings
+# file; and the silent uninstallation removes all of ours again while the user's own PATH entries stay.
 # Usage: test-windows-package.sh <dist folder with velquint-*-setup.exe>
 set -euo pipefail
 
@@ -48,6 +49,9 @@ printf 'max@example.org\r\n' >"$work/to.txt"
 check "the installed velquintc.exe sends a mail" \
   '(cd "$work" && SSL_CERT_FILE="$(windows_path "$work/pki/ca.crt")" win "$folder/velquintc.exe" /A:Test /S:Installiert /M:mail.txt /T:to.txt /SILENT) && grep -qs "^Subject: Installiert" "$work/mails"/*.eml'
 stop_server
+wineserver -w  # the windows check starts the prefix anew, on its own X display
+check "the installed velquint.exe's windows send a mail and manage accounts" \
+  'VELQUINT_WINDOWS_PREFIX="$prefix" VELQUINT_WINDOWS_INI="$appdata/Roaming/Velquint/Velquint.ini" timeout 900 bash "$root/tests/win32/wine-windows.sh" "$folder/velquint.exe"'
 check "Start-menu entry" "[[ -f '$menu/Velquint.lnk' ]]"
 check "Apps & features entry" uninstall_key
 check "PATH entry added after the user's own" '[[ "$(path_value)" == "C:\\Werkzeuge;"*"\\Programs\\Velquint" ]]'

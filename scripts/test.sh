@@ -21,12 +21,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
-# The Windows program, cross-built (OpenSSL for it is cached outside the clone) and run under Wine.
+# The Windows program, cross-built (OpenSSL for it is cached outside the clone) and run under Wine;
+# the installer's check drives the installed velquint.exe's windows (tests/win32/wine-windows.sh).
 bash scripts/build-windows.sh
 bash scripts/test-windows-core.sh build-win
 bash tests/win32/wine-send.sh build-win/velquintc.exe
-# The windows check (tests/win32/wine-windows.sh build-win/velquint.exe) is run by hand until its
-# cancel case holds on a loaded machine: there a box may miss the Enter meant for it.
 bash scripts/test-windows-package.sh dist
 
 if [ "${VQ_SKIP_SANITIZERS:-0}" != 1 ]; then

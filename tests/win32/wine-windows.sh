@@ -15,7 +15,11 @@
 #      boxes follow and the main window comes back; no mail arrives.
 # With a folder as second argument, screenshots of the four windows go there (main-window-win32.png
 # …), taken in a Wine virtual desktop, which draws their title bars.
-# The program runs portable: Velquint.ini beside a copy of the executable.
+# The program runs portable: Velquint.ini beside a copy of the executable. With
+# VELQUINT_WINDOWS_INI set to the settings file an installed program reads (its
+# %APPDATA%\Velquint\Velquint.ini in the prefix VELQUINT_WINDOWS_PREFIX), the program runs where
+# it is installed, with that file (scripts/test-windows-package.sh).
+# A failed step names itself and leaves the windows on the screen and a screenshot in the log.
 #   tests/win32/wine-windows.sh build-win/velquint.exe [docs]
 # Ends with 0 when all went as expected.
 set -euo pipefail
@@ -34,9 +38,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 1" TERM INT  # a time limit ends the run through its clean-up too
 failures=0
+step=""
 fail() {
-  echo "FAILED: $*"
+  echo "FAILED ($step): $*"
+  x_dump "$step: $*"
   failures=$((failures + 1))
 }
 
@@ -50,15 +57,28 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no installer dialogs for .NET and t
 
 start_x
 start_test_pki
-mkdir -p "$work/program"
-program="$work/program/velquint.exe"
-cp "$exe" "$program"
-ini="$work/program/Velquint.ini"
+if [[ -n ${VELQUINT_WINDOWS_INI:-} ]]; then
+  program="$exe"
+  ini="$VELQUINT_WINDOWS_INI"
+  mkdir -p "$(dirname "$ini")"
+else
+  mkdir -p "$work/program"
+  program="$work/program/velquint.exe"
+  cp "$exe" "$program"
+  ini="$work/program/Velquint.ini"
+fi
 trusted="SSL_CERT_FILE=$(windows_path "$work/pki/ca.crt")"
-wineboot -i >/dev/null 2>&1 || true
 start_server "$work/mails"
 printf '[ACCOUNT-Test]\r\nSMTPServer=localhost\r\nSMTPPort=%s\r\nSMTPEncryption=2\r\nSMTPAuthentification=satDefault\r\nUsername=tester\r\nPassword=%s\r\nSenderRealname=Jörg Müller\r\nSenderEmail=joerg@example.org\r\n' \
   "$port" "$(scrambled S3cret-pass)" >"$ini"
+
+# The windows by their titles.
+main_window='^Velquint - Version '
+notice='^Velquint - Hinweis$'
+accounts_dialog='^Velquint - Accountbearbeitung$'
+help_window='^Velquint - Hilfe & Info$'
+progress_window='^Velquint - Übertragungsfortschritt$'
+file_dialog='^(Open|Öffnen)$'
 
 # Client coordinates at 96 DPI of the fields clicked (the layouts in windows/win32/MainView.cpp
 # and AccountsView.cpp): the subject, and the account fields by their row.
@@ -67,37 +87,47 @@ main_client_width=679 main_client_height=496
 account_field_x=534
 account_row_y() { echo $((38 + 24 * $1)); }
 
-# start_program [wine arguments before the program]: velquint.exe without parameters; the main
-# window's id in $main.
+# start_program [wine arguments before the program]: velquint.exe without parameters, until its
+# main window stays.
 start_program() {
+  local WIDTH HEIGHT
+  # The server stays until end_program: Wine's programs never start while it ends by itself.
+  wineserver -p 2>/dev/null || true
+  wineboot -i >/dev/null 2>&1 || true
   (cd "$work" && env "$trusted" wine "$@" "$program" >>"$work/program.log" 2>&1) &
-  main="$(wait_stable_window '^Velquint - Version ' 120)" || { fail "no main window"; return 1; }
-  focus "$main"
+  if ! wait_window "$main_window" 180 >/dev/null; then
+    fail "no main window; the program wrote: $(tail -n 5 "$work/program.log")"
+    ps -eo pid,etime,args | grep -iE 'wineserver|\.exe' | grep -v grep
+    return 1
+  fi
+  eval "$(window_size "$main_window")" || { fail "the main window has no size"; return 1; }
   # In a virtual desktop the X window holds the frame too: the client area starts inside it.
-  eval "$(xdotool getwindowgeometry --shell "$main" | grep -E '^(WIDTH|HEIGHT)=')"
   main_dx=$(((WIDTH - main_client_width) / 2))
   main_dy=$((HEIGHT - main_client_height - main_dx))
 }
 
 end_program() {
   wineserver -k 2>/dev/null || true
-  sleep 1
+  wait_gone "$main_window" 30 || true
 }
 
-# close_notices: confirms every "Velquint - Hinweis" box with Enter; their number in $notices.
+# close_notices [TITLE-REGEX]: confirms every "Velquint - Hinweis" box with Enter, one after the
+# other, until the window of that title is back; without a title until no further box follows
+# within three seconds. Their number in $notices.
 close_notices() {
-  local box
+  local box end=$((SECONDS + 120)) settled=""
   notices=0
-  local tries
-  while box="$(wait_window '^Velquint - Hinweis$' 10)"; do
-    # On a loaded machine the box may take the focus only after the first Enter went astray.
-    for tries in 1 2 3; do
-      focus "$box"
-      keys Return
-      wait_gone '^Velquint - Hinweis$' 10 && break
-    done
-    [[ $tries -lt 3 ]] || wait_gone '^Velquint - Hinweis$' 1 || { fail "a notice did not close with Enter"; return; }
-    notices=$((notices + 1))
+  while ((SECONDS < end)); do
+    if box="$(find_window "$notice")"; then
+      confirm "$box" || { fail "a notice did not close with Enter"; return 1; }
+      notices=$((notices + 1))
+      settled=$((SECONDS + 3))
+    elif [[ -n ${1:-} ]]; then
+      ((notices > 0)) && find_window "$1" >/dev/null && return 0
+    elif [[ -n $settled ]] && ((SECONDS >= settled)); then
+      return 0
+    fi
+    sleep 0.25
   done
 }
 
@@ -114,7 +144,7 @@ print(str(make_header(decode_header(message["Subject"]))))' "$1"
 # body follows two tab stops on, and the account (the first of the list, chosen with the arrow
 # key) and the recipients come before the subject in the tab order.
 fill_request() {
-  click "$main" $((subject_x + main_dx)) $((subject_y + main_dy))
+  click "$main_window" $((subject_x + main_dx)) $((subject_y + main_dy)) || return 1
   type_text "$1"
   keys Tab Tab
   type_text "Hallo Frau Berger,"
@@ -127,14 +157,12 @@ fill_request() {
 # attach PATH: through the file-open dialog of "&Datei(en) anhängen", the path typed as its name.
 attach() {
   local dialog
-  focus "$main"
-  keys alt+d
-  dialog="$(wait_window '^(Open|Öffnen)$' 60)" || { fail "Alt+D opened no file dialog"; return 1; }
-  focus "$dialog"
-  sleep 1
+  keys_to "$main_window" alt+d || { fail "the main window took no keys"; return 1; }
+  dialog="$(wait_window "$file_dialog" 60)" || { fail "Alt+D opened no file dialog"; return 1; }
+  focus_id "$dialog" 15 || { fail "the file dialog took no keys"; return 1; }
   type_text "$(windows_path "$1")"
   keys Return
-  wait_gone '^(Open|Öffnen)$' 30 || fail "the file dialog did not take the typed name"
+  wait_closed "$dialog" 30 || fail "the file dialog did not take the typed name"
 }
 
 # The bytes the test server has received on its connections so far.
@@ -144,31 +172,28 @@ received() {
 }
 
 # send_paused: Alt+S, and once the transfer is under way the server is stopped, so that the
-# progress window stays on one position; its id in $progress.
+# progress window stays on one position.
 send_paused() {
-  focus "$main"
-  keys alt+s
-  progress="$(wait_window '^Velquint - Übertragungsfortschritt$' 60)" || { fail "no progress window"; return 1; }
-  for _ in $(seq 1200); do
-    [[ $(received) -gt 3000000 ]] && break
-    sleep 0.05
-  done
+  local end
+  keys_to "$main_window" alt+s || { fail "the main window took no keys"; return 1; }
+  wait_window "$progress_window" 60 >/dev/null || { fail "no progress window"; return 1; }
+  end=$((SECONDS + 60))
+  while ((SECONDS < end)) && [[ $(received) -le 3000000 ]]; do sleep 0.05; done
   kill -STOP "$server_pid"
-  sleep 1
 }
 
 # 1 and 2: the checks before sending, then a mail typed into the window.
+step="1: start, Alt+S on the empty main window"
 if start_program; then
-  keys alt+s
+  keys_to "$main_window" alt+s || fail "the main window took no keys"
   close_notices
   [[ $notices -eq 1 ]] || fail "Alt+S on the empty window showed $notices notices, not 1"
-  focus "$main"
-  fill_request "Gruss aus dem Fenster" "eine Zeile aus Wine." "max@example.org"
-  keys alt+s
-  for _ in $(seq 240); do
-    [[ $(mails) -gt 0 ]] && break
-    sleep 0.25
-  done
+
+  step="2: a mail typed into the main window"
+  fill_request "Gruss aus dem Fenster" "eine Zeile aus Wine." "max@example.org" || fail "the request was not typed"
+  keys_to "$main_window" alt+s || fail "the main window took no keys"
+  end=$((SECONDS + 120))
+  while ((SECONDS < end)) && [[ $(mails) -eq 0 ]]; do sleep 0.25; done
   if mail="$(find "$work/mails" -name '*.eml' | head -n 1)" && [[ -n $mail ]]; then
     [[ "$(mail_subject "$mail")" == "Gruss aus dem Fenster" ]] || fail "the subject arrived as '$(mail_subject "$mail")'"
     grep -qs "^To: max@example.org" "$mail" || fail "the mail is not addressed to max@example.org"
@@ -176,32 +201,26 @@ if start_program; then
   else
     fail "the mail typed into the window did not arrive"
   fi
-  main="$(wait_window '^Velquint - Version ' 60)" || fail "the main window did not come back after the send"
+  wait_window "$main_window" 60 >/dev/null || fail "the main window did not come back after the send"
 
   # 3: a new account through the dialog.
-  focus "$main"
-  keys alt+a
-  if dialog="$(wait_window '^Velquint - Accountbearbeitung$' 30)"; then
-    focus "$dialog"
-    keys alt+n
+  step="3: a new account in the accounts dialog"
+  keys_to "$main_window" alt+a || fail "the main window took no keys"
+  if dialog="$(wait_window "$accounts_dialog" 60)"; then
     field() {
-      click "$dialog" "$account_field_x" "$(account_row_y "$1")"
-      keys End shift+Home
-      type_text "$2"
+      click "$accounts_dialog" "$account_field_x" "$(account_row_y "$1")" && keys End shift+Home && type_text "$2"
     }
-    field 0 "Wine-Konto"
-    field 1 "smtp.example.org"
-    field 2 "587"
-    click "$dialog" 480 "$(account_row_y 4)"
-    keys Down  # satDefault
-    field 5 "wine"
-    field 6 "Geh3im-pass"
-    field 7 "Geh3im-pass"
-    field 9 "Wine Tester"
-    field 10 "wine@example.org"
-    keys alt+s
-    sleep 2
-    grep -qi '^\[ACCOUNT-Wine-Konto\]' "$ini" || fail "the new account is not in the INI file"
+    {
+      keys_to "$accounts_dialog" alt+n &&
+        field 0 "Wine-Konto" && field 1 "smtp.example.org" && field 2 "587" &&
+        click "$accounts_dialog" 480 "$(account_row_y 4)" && keys Down && # satDefault
+        field 5 "wine" && field 6 "Geh3im-pass" && field 7 "Geh3im-pass" &&
+        field 9 "Wine Tester" && field 10 "wine@example.org" &&
+        keys_to "$accounts_dialog" alt+s
+    } || fail "the new account was not typed into the dialog"
+    end=$((SECONDS + 30))
+    until grep -qsi '^\[ACCOUNT-Wine-Konto\]' "$ini" || ((SECONDS >= end)); do sleep 0.25; done
+    grep -qsi '^\[ACCOUNT-Wine-Konto\]' "$ini" || fail "the new account is not in the INI file"
     python3 - "$ini" <<'PY' || fail "the new account's values are not in the INI file"
 import configparser, sys
 ini = configparser.ConfigParser(interpolation=None)
@@ -214,38 +233,35 @@ assert values["SMTPPort"] == "587", values["SMTPPort"]
 assert values["SMTPAuthentification"] == "satDefault"
 assert values["Username"] == "wine" and values["SenderEmail"] == "wine@example.org"
 PY
-    focus "$dialog"
-    keys alt+c
-    wait_gone '^Velquint - Accountbearbeitung$' 10 || fail "S&chliessen did not close the dialog"
+    keys_to "$accounts_dialog" alt+c || fail "the dialog took no keys"
+    wait_closed "$dialog" 30 || fail "S&chliessen did not close the dialog"
   else
     fail "Alt+A opened no accounts dialog"
   fi
 
   # 4: the help window.
-  main="$(wait_window '^Velquint - Version ' 10)" && focus "$main"
-  keys alt+h
-  if help="$(wait_window '^Velquint - Hilfe & Info$' 30)"; then
-    focus "$help"
-    keys Return
-    wait_gone '^Velquint - Hilfe & Info$' 10 || fail "Enter did not close the help window"
+  step="4: the help window"
+  keys_to "$main_window" alt+h || fail "the main window took no keys"
+  if help="$(wait_window "$help_window" 60)"; then
+    confirm "$help" || fail "Enter did not close the help window"
   else
     fail "Alt+H opened no help window"
   fi
 
   # 5: a large attachment; the progress window closed during its transfer cancels it.
+  step="5: a send cancelled from its progress window"
   head -c 20000000 /dev/urandom >"$work/gross.bin"
-  main="$(wait_window '^Velquint - Version ' 10)" && focus "$main"
-  fill_request "Gross" "mit Anhang" "erika@example.org"
-  attach "$work/gross.bin"
+  fill_request "Gross" "mit Anhang" "erika@example.org" || fail "the request was not typed"
   before=$(mails)
-  if send_paused; then
-    focus "$progress"
-    keys alt+F4
+  if attach "$work/gross.bin" && send_paused; then
+    progress="$(find_window "$progress_window")"
+    keys_to "$progress_window" alt+F4 || fail "the progress window took no keys"
+    wait_closed "$progress" 30 || fail "Alt+F4 did not close the progress window"
     kill -CONT "$server_pid"
-    close_notices
+    close_notices "$main_window"
     [[ $notices -ge 1 ]] || fail "closing the progress window during the transfer showed no error"
-    wait_window '^Velquint - Version ' 30 >/dev/null || fail "the main window did not come back after the cancel"
-    sleep 2
+    wait_window "$main_window" 60 >/dev/null || fail "the main window did not come back after the cancel"
+    sleep 2  # time for a mail that should not come
     [[ $(mails) -eq $before ]] || fail "the cancelled mail arrived"
   fi
   end_program
@@ -253,30 +269,23 @@ fi
 
 # 6: screenshots in a Wine virtual desktop, which draws the title bars.
 if [[ -n $shots ]]; then
+  step="6: screenshots"
   if start_program explorer /desktop=Velquint,1100x820; then
-    fill_request "Angebot Nr. 4711" "anbei das Angebot, wie besprochen." "max@example.org; erika@example.org"
     printf '%%PDF-1.4\n' >"$work/Angebot-4711.pdf"
-    attach "$work/Angebot-4711.pdf"
-    sleep 1
-    shot "$shots/main-window-win32.png" "$main"
-    keys alt+a
-    dialog="$(wait_window '^Velquint - Accountbearbeitung$' 30)" && { sleep 1; shot "$shots/accounts-dialog-win32.png" "$dialog"; }
-    keys alt+c
-    wait_gone '^Velquint - Accountbearbeitung$' 10
-    focus "$main"
-    keys alt+h
-    help="$(wait_window '^Velquint - Hilfe & Info$' 30)" && { sleep 1; shot "$shots/help-window-win32.png" "$help"; }
-    keys Return
-    wait_gone '^Velquint - Hilfe & Info$' 10
+    fill_request "Angebot Nr. 4711" "anbei das Angebot, wie besprochen." "max@example.org; erika@example.org" &&
+      attach "$work/Angebot-4711.pdf" && shot "$shots/main-window-win32.png" "$(find_window "$main_window")"
+    keys_to "$main_window" alt+a && dialog="$(wait_window "$accounts_dialog" 60)" &&
+      shot "$shots/accounts-dialog-win32.png" "$dialog" && keys_to "$accounts_dialog" alt+c &&
+      wait_closed "$dialog" 30
+    keys_to "$main_window" alt+h && help="$(wait_window "$help_window" 60)" &&
+      shot "$shots/help-window-win32.png" "$help" && confirm "$help"
     # The accounts dialog's close reloaded the accounts: the account is chosen anew.
-    click "$main" $((subject_x + main_dx)) $((subject_y + main_dy))
-    keys shift+Tab shift+Tab Down
-    attach "$work/gross.bin"
-    if send_paused; then
-      shot "$shots/progress-window-win32.png" "$progress"
+    if click "$main_window" $((subject_x + main_dx)) $((subject_y + main_dy)) && keys shift+Tab shift+Tab Down &&
+      attach "$work/gross.bin" && send_paused; then
+      shot "$shots/progress-window-win32.png" "$(find_window "$progress_window")"
       kill -CONT "$server_pid"
     fi
-    wait_window '^Velquint - Version ' 60 >/dev/null || true
+    wait_window "$main_window" 60 >/dev/null || true
     end_program
   fi
   for window in main-window accounts-dialog help-window progress-window; do
