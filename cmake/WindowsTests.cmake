@@ -34,8 +34,8 @@ set(vq_windows_skipped_files
   hardening/DiskSafetyTest.cpp "POSIX: a full disk made with RLIMIT_FSIZE and SIGXFSZ, file modes"
   hardening/LeanStartTest.cpp "POSIX: the dynamic loader's trace (LD_DEBUG) of the .so modules that bring libcurl and libsecret"
   platform/OptionalLibraryTest.cpp "POSIX: the .so modules of libcurl and libsecret, loaded at first use (WinHTTP and the Credential Manager are part of Windows)"
+  send/OAuthBatchTest.cpp "POSIX: expects the tokens in the INI file, as without a session bus, while on Windows the Credential Manager keeps them (tests/win32/wine-send.sh sends with XOAUTH2 there)"
   hardening/ExportedStateTest.cpp "POSIX: the data the ELF executable exports to the window module (nm -D)"
-  send/OAuthBatchTest.cpp "not ported yet: plays a silent peer on BSD sockets"
 )
 
 # Tests left out on Windows by name: pairs of GoogleTest pattern and reason. Those that do not

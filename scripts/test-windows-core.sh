@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The core test suite for Windows under Wine: builds the cross-built test programs in the tree
 # of scripts/build-windows.sh and runs them with ctest, one Wine process per program, in the
-# Wine prefix of that build (VELQUINT_WINEPREFIX moves it). What is skipped on Windows, and
+# Wine prefix of their own (VELQUINT_TESTS_WINEPREFIX moves it). What is skipped on Windows, and
 # why, is listed first (cmake/WindowsTests.cmake).
 # The Linux-side helpers run here: the test certificates are made beforehand, and the Python
 # test servers are started by tests/win32/server_starter.py, which the programs reach on
@@ -32,7 +32,9 @@ bash "$root/tests/servers/make_test_pki.sh" "$build/test-pki/pki"
 work="$(mktemp -d)"
 starter=""
 trap '[[ -n $starter ]] && kill "$starter" 2>/dev/null; wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
-export WINEPREFIX="${VELQUINT_WINEPREFIX:-$build/wineprefix}" WINEDEBUG=-all
+# A prefix of the tests' own: programs they start without settings beside them make the user's
+# settings folder in it, which must not meet the whole-program checks in the build's prefix.
+export WINEPREFIX="${VELQUINT_TESTS_WINEPREFIX:-$build/wineprefix-tests}" WINEDEBUG=-all
 # Wine's time zone follows TZ, which the Windows programs themselves do not read (the tests
 # set it on Linux): UTC, and for the message tests Central European time (cmake/WindowsTests.cmake).
 export TZ=UTC

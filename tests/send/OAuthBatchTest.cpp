@@ -1,12 +1,8 @@
 // Batch runs of an account that logs in with OAuth, end to end: the test OAuth provider
 // issues the tokens, aiosmtpd accepts exactly the tokens it issued. The tokens sit in the
 // INI file (no keyring: the child has no session bus).
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +12,7 @@
 #include "accounts/OAuthSession.h"
 #include "accounts/StoredPassword.h"
 #include "platform/ProgramPaths.h"
+#include "tests/smtp/connection/LocalListener.h"
 #include "tests/support/OAuthTestServer.h"
 #include "tests/support/RunVelquint.h"
 #include "tests/support/SmtpTestServer.h"
@@ -186,32 +183,11 @@ TEST_F(OAuthBatch, ServerWithoutOAuthMechanismSendsNothing) {
   EXPECT_EQ(provider.Count("refresh_token"), 0);
 }
 
-// A port that accepts connections (the kernel's backlog) but never says a word.
-class TSilentPort {
- public:
-  TSilentPort() {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd_, 8);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~TSilentPort() { close(fd_); }
-  int Port() const { return port_; }
-
- private:
-  int fd_ = socket(AF_INET, SOCK_STREAM, 0);
-  int port_ = 0;
-};
-
 TEST_F(OAuthBatch, SilentServerFailsWithinTheReadTimeOutWithoutAskingTheProvider) {
   const TOAuthTokens tokens = SignIn();
   for (const int encryption : {kEncryptionStartTls, kEncryptionSslTls}) {
     SCOPED_TRACE(encryption);
-    TSilentPort silent;
+    const LocalListener silent;  // takes connections into its backlog, never says a word
     WriteAccount(silent.Port(), encryption, tokens, 1000);
     const TRunResult run = Send();
     EXPECT_EQ(run.exitCode, 1);
