@@ -45,9 +45,12 @@ for _ in $(seq 300); do [[ -s $work/starter-port ]] && break; sleep 0.1; done
 export VQ_SERVER_STARTER="$(cat "$work/starter-port")"
 
 # The Wine server and Wine's own services start here, outside ctest: started by the first test
-# program, they would keep its output pipe open and ctest would wait for them to end.
-wineserver -p 10 </dev/null >/dev/null 2>&1
-wine cmd /c exit >/dev/null 2>&1 </dev/null
+# program, they would keep its output pipe open and ctest would wait for them to end. The prefix
+# is made first, by a Wine start whose server is then let go: a persistent one needs the prefix.
+quietly() { "$@" </dev/null >/dev/null 2>&1; }
+[[ -d $WINEPREFIX ]] || { quietly wine cmd /c exit; quietly wineserver -w; }
+quietly wineserver -p 10 || true  # one already running serves as well
+quietly wine cmd /c exit
 
 say "skipped on Windows:"
 sed 's/^/  /' "$build/windows-skipped-tests.txt" >&2
