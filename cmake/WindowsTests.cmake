@@ -79,11 +79,7 @@ set(vq_windows_skipped_tests
   # (the program run as a child runs from the folder instead: tests/support/win32/RunProgram.cpp).
   StartUpTest.ReadTimeoutComesFromTheSettings "POSIX: the settings folder by XDG_CONFIG_HOME"
   StartUpTest.UnusableParametersEndWithTheGeneralMessageAndALogLine "POSIX: the settings folder by XDG_CONFIG_HOME"
-  PythonRoundTripTest.WrittenMessagesDecodeToTheirOriginals "not ported yet: runs Linux's python3 by popen (the server starter of tests/win32/ starts servers, not scripts whose exit status counts)"
-  Logins/SendsWithEveryLogin.* "not ported yet: runs Linux's python3 by popen (tests/send/inspect_mail.py)"
   InputFiles.CommandLineTextInWindows1252IsReadLikeAFile "POSIX: a command line of Windows-1252 bytes, while the Windows command line is UTF-16 text"
-  SendRunEndToEnd.HtmlIsTheOnlyText "not ported yet: runs Linux's python3 by popen (tests/send/inspect_mail.py)"
-  SendRunEndToEnd.OneMailPerRecipientKeepsTheCopiesAndSkipsEmptyEntries "not ported yet: runs Linux's python3 by popen (tests/send/inspect_mail.py)"
   CharsetConverter.EachOpeningStartsInTheInitialShiftState "Wine: no code page 50220 (ISO-2022-JP)"
   CharsetConverter.StopsAtTheSequenceItCannotTake "Wine: no code page 50220 (ISO-2022-JP), one of its cases"
   SocketAddress.LookUpOfALiteralKeepsItsFamilyAndPort "Wine: GetAddrInfoW answers an IPv4 literal asked for as IPv6 with Linux's EAI_ADDRFAMILY (-9) instead of WSAHOST_NOT_FOUND"

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "MessageFixture.h"
+#include "tests/support/LinuxProgram.h"
 
 namespace {
 
@@ -61,16 +62,19 @@ std::string RandomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
+// The checking script runs in root: the attachments' paths in expect.json are relative to it,
+// as on Windows their full paths would not be Linux paths.
 void WriteCase(const std::string& root, TRoundTripCase& c) {
-  std::string dir = root + "/cases/" + c.name;
+  const std::string caseDir = "cases/" + c.name;
+  std::string dir = root + "/" + caseDir;
   std::filesystem::create_directories(dir);
   std::string attachments = "[";
   for (const auto& [name, content] : c.files) {
-    std::string path = dir + "/in-" + std::to_string(c.mail.attachments.size()) + "-" + name;
-    WriteFileBytes(path, content);
-    c.mail.attachments.push_back(path);
+    std::string file = "/in-" + std::to_string(c.mail.attachments.size()) + "-" + name;
+    WriteFileBytes(dir + file, content);
+    c.mail.attachments.push_back(dir + file);
     if (attachments.size() > 1) attachments += ", ";
-    attachments += "{\"name\": " + JsonString(name) + ", \"path\": " + JsonString(path) + "}";
+    attachments += "{\"name\": " + JsonString(name) + ", \"path\": " + JsonString(caseDir + file) + "}";
   }
   attachments += "]";
 
@@ -95,8 +99,6 @@ void WriteCase(const std::string& root, TRoundTripCase& c) {
 }
 
 TEST(PythonRoundTripTest, WrittenMessagesDecodeToTheirOriginals) {
-  const std::string python = "/usr/bin/python3";
-  if (!std::filesystem::exists(python)) GTEST_SKIP() << "no " << python;
   std::string root = TestDirectory("roundtrip");
 
   std::vector<TRoundTripCase> cases;
@@ -159,15 +161,9 @@ TEST(PythonRoundTripTest, WrittenMessagesDecodeToTheirOriginals) {
   }
   for (TRoundTripCase& c : cases) WriteCase(root, c);
 
-  std::string command = python + " " VQ_SOURCE_DIR "/tests/message/roundtrip.py " + root + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  int status = pclose(pipe);
-  EXPECT_EQ(status, 0) << output;
-  std::printf("%s", output.c_str());
+  TRunResult run = RunLinuxProgram({"/usr/bin/python3", VQ_SOURCE_DIR "/tests/message/roundtrip.py", "."}, root);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::printf("%s%s", run.out.c_str(), run.err.c_str());
 }
 
 }  // namespace
