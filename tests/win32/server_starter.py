@@ -84,6 +84,7 @@ def answer_failed(connection, error):
 def run(connection, folder, limit_ms, command):
     """Runs the command to its end and sends its exit status and output."""
     try:
+        limit = int(limit_ms) / 1000
         process = subprocess.Popen([linux_path(a) for a in command], cwd=linux_path(folder) or None,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    start_new_session=True)
@@ -91,7 +92,7 @@ def run(connection, folder, limit_ms, command):
         answer_failed(connection, error)
         return
     try:
-        out, err = process.communicate(timeout=int(limit_ms) / 1000)
+        out, err = process.communicate(timeout=limit)
         status = str(process.returncode) if process.returncode >= 0 else "signal"
     except subprocess.TimeoutExpired:
         os.killpg(process.pid, signal.SIGKILL)
