@@ -57,6 +57,7 @@ set(vq_windows_skipped_tests
   HeaderCoders.ConvertBothWays "Wine: no code pages 51949 (EUC-KR) and 50220 (ISO-2022-JP), which Windows has"
   HeaderCoders.MarkWhatTheCharsetCannotHold "Wine: no code page 50220 (ISO-2022-JP)"
   HeaderCoder2022JP.* "Wine: no code page 50220 (ISO-2022-JP)"
+  PythonRoundTripTest.TheJapaneseLocaleWritesIso2022JpThatDecodes "Wine: no code page 50220 (ISO-2022-JP)"
   EncodeHeaderWords.WordsOfMultiByteCharsetsHoldWholeCharacters "Wine: no code page 50220 (ISO-2022-JP)"
   DecodeHeaderWords.DecodesAndJoinsAdjacentWords "Wine: no code page 50220 (ISO-2022-JP)"
   FileRoutines.ProgramDirectoryFollowsXdgConfigHome "POSIX: XDG_CONFIG_HOME"

@@ -98,9 +98,16 @@ void WriteCase(const std::string& root, TRoundTripCase& c) {
   WriteFileBytes(dir + "/expect.json", expect);
 }
 
-TEST(PythonRoundTripTest, WrittenMessagesDecodeToTheirOriginals) {
-  std::string root = TestDirectory("roundtrip");
+// Writes the cases into their own folder and has the e-mail parser check every one.
+void ExpectRoundTrips(const std::string& folder, std::vector<TRoundTripCase> cases) {
+  std::string root = TestDirectory(folder);
+  for (TRoundTripCase& c : cases) WriteCase(root, c);
+  TRunResult run = RunLinuxProgram({"/usr/bin/python3", VQ_SOURCE_DIR "/tests/message/roundtrip.py", "."}, root);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::printf("%s%s", run.out.c_str(), run.err.c_str());
+}
 
+TEST(PythonRoundTripTest, WrittenMessagesDecodeToTheirOriginals) {
   std::vector<TRoundTripCase> cases;
   {
     TRoundTripCase c{"umlauts", "de_DE.UTF-8", {}, {}};
@@ -142,16 +149,6 @@ TEST(PythonRoundTripTest, WrittenMessagesDecodeToTheirOriginals) {
     cases.push_back(std::move(c));
   }
   {
-    TRoundTripCase c{"japanese", "ja_JP.UTF-8", {}, {}};
-    c.mail.senderName = "山田太郎";
-    c.mail.to = "鈴木 <s@example.org>";
-    c.mail.subject = "日本語の件名テスト、ｶﾀｶﾅとﾊﾟﾋﾞも入ります";
-    c.decodedSubject = "日本語の件名テスト、カタカナとパビも入ります";  // ISO-2022-JP has no half-width forms
-    c.mail.body = {"こんにちは、世界。"};
-    c.files = {{"報告書.pdf", RandomBytes(300, 5)}};
-    cases.push_back(std::move(c));
-  }
-  {
     TRoundTripCase c{"japanese-in-german-locale", "de_DE.UTF-8", {}, {}};
     c.mail.senderName = "山田太郎";
     c.mail.subject = "日本語の件名テスト";
@@ -159,11 +156,19 @@ TEST(PythonRoundTripTest, WrittenMessagesDecodeToTheirOriginals) {
     c.files = {{"とても長いファイル名のテストのための添付ファイルです.bin", RandomBytes(10, 6)}};
     cases.push_back(std::move(c));
   }
-  for (TRoundTripCase& c : cases) WriteCase(root, c);
+  ExpectRoundTrips("roundtrip", std::move(cases));
+}
 
-  TRunResult run = RunLinuxProgram({"/usr/bin/python3", VQ_SOURCE_DIR "/tests/message/roundtrip.py", "."}, root);
-  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  std::printf("%s%s", run.out.c_str(), run.err.c_str());
+// The Japanese locale writes ISO-2022-JP (a test of its own: Wine lacks that code page).
+TEST(PythonRoundTripTest, TheJapaneseLocaleWritesIso2022JpThatDecodes) {
+  TRoundTripCase c{"japanese", "ja_JP.UTF-8", {}, {}};
+  c.mail.senderName = "山田太郎";
+  c.mail.to = "鈴木 <s@example.org>";
+  c.mail.subject = "日本語の件名テスト、ｶﾀｶﾅとﾊﾟﾋﾞも入ります";
+  c.decodedSubject = "日本語の件名テスト、カタカナとパビも入ります";  // ISO-2022-JP has no half-width forms
+  c.mail.body = {"こんにちは、世界。"};
+  c.files = {{"報告書.pdf", RandomBytes(300, 5)}};
+  ExpectRoundTrips("roundtrip-iso-2022-jp", {std::move(c)});
 }
 
 }  // namespace
