@@ -4,6 +4,9 @@
 # VQ_SKIP_SANITIZERS=1 runs the first pass only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Each step's start, with the minutes since the start, so that a slow step shows in the log.
+step() { echo "== test.sh, minute $((SECONDS / 60)): $*" >&2; }
+step "installing what is missing"
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
@@ -17,18 +20,24 @@ fi
 export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY
 
+step "the Release build and its tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
 # The Windows program, cross-built (OpenSSL for it is cached outside the clone) and run under Wine;
 # the installer's check drives the installed velquint.exe's windows (tests/win32/wine-windows.sh).
+step "the Windows build"
 bash scripts/build-windows.sh
+step "the core tests under Wine"
 bash scripts/test-windows-core.sh build-win
+step "whole-program sends under Wine"
 bash tests/win32/wine-send.sh build-win/velquintc.exe
+step "the installer and the installed program's windows under Wine"
 bash scripts/test-windows-package.sh dist
 
 if [ "${VQ_SKIP_SANITIZERS:-0}" != 1 ]; then
+  step "the sanitizer build and its tests"
   CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON
   cmake --build build-asan -j"$jobs"
   export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
@@ -37,3 +46,4 @@ if [ "${VQ_SKIP_SANITIZERS:-0}" != 1 ]; then
   # The portability check compiles sources for another system; the first pass ran it already.
   (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900 -LE portability)
 fi
+step "done"

@@ -3,8 +3,6 @@
 // closes once TLS runs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -294,14 +292,14 @@ TEST_F(TlsHandler, RecordThatNeverCompletesIsReadTimeoutNotAHang) {
 TEST_F(TlsHandler, RecordsThatArriveTogetherAreReadWithoutWaitingForMore) {
   OwnTlsServer server(pki.Server());
   server.Start([](SSL* ssl, int peer) {
-    int cork = 1;  // both records leave in one segment
-    setsockopt(peer, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
+    // Both records leave in one send: they are collected in a buffer first.
+    BIO* buffered = BIO_push(BIO_new(BIO_f_buffer()), BIO_new_socket(peer, BIO_NOCLOSE));
+    SSL_set0_wbio(ssl, buffered);
     SSL_write(ssl, "250 one\r\n", 9);
     SSL_write(ssl, "250 two\r\n", 9);
-    cork = 0;
-    setsockopt(peer, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
+    (void)BIO_flush(buffered);
     char byte;
-    recv(peer, &byte, 1, 0);  // until the client hangs up
+    ReceiveSome(peer, &byte, 1);  // until the client hangs up
   });
   Client client("localhost", server.Port(), 2000);
   client.ReachStartTls();
