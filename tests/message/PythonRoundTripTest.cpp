@@ -8,6 +8,7 @@
 #include <random>
 
 #include "MessageFixture.h"
+#include "tests/support/LinuxProgram.h"
 
 namespace {
 
@@ -61,16 +62,19 @@ std::string RandomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
+// The checking script runs in root: the attachments' paths in expect.json are relative to it,
+// as on Windows their full paths would not be Linux paths.
 void WriteCase(const std::string& root, TRoundTripCase& c) {
-  std::string dir = root + "/cases/" + c.name;
+  const std::string caseDir = "cases/" + c.name;
+  std::string dir = root + "/" + caseDir;
   std::filesystem::create_directories(dir);
   std::string attachments = "[";
   for (const auto& [name, content] : c.files) {
-    std::string path = dir + "/in-" + std::to_string(c.mail.attachments.size()) + "-" + name;
-    WriteFileBytes(path, content);
-    c.mail.attachments.push_back(path);
+    std::string file = "/in-" + std::to_string(c.mail.attachments.size()) + "-" + name;
+    WriteFileBytes(dir + file, content);
+    c.mail.attachments.push_back(dir + file);
     if (attachments.size() > 1) attachments += ", ";
-    attachments += "{\"name\": " + JsonString(name) + ", \"path\": " + JsonString(path) + "}";
+    attachments += "{\"name\": " + JsonString(name) + ", \"path\": " + JsonString(caseDir + file) + "}";
   }
   attachments += "]";
 
@@ -94,11 +98,16 @@ void WriteCase(const std::string& root, TRoundTripCase& c) {
   WriteFileBytes(dir + "/expect.json", expect);
 }
 
-TEST(PythonRoundTripTest, WrittenMessagesDecodeToTheirOriginals) {
-  const std::string python = "/usr/bin/python3";
-  if (!std::filesystem::exists(python)) GTEST_SKIP() << "no " << python;
-  std::string root = TestDirectory("roundtrip");
+// Writes the cases into their own folder and has the e-mail parser check every one.
+void ExpectRoundTrips(const std::string& folder, std::vector<TRoundTripCase> cases) {
+  std::string root = TestDirectory(folder);
+  for (TRoundTripCase& c : cases) WriteCase(root, c);
+  TRunResult run = RunLinuxProgram({"/usr/bin/python3", VQ_SOURCE_DIR "/tests/message/roundtrip.py", "."}, root);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::printf("%s%s", run.out.c_str(), run.err.c_str());
+}
 
+TEST(PythonRoundTripTest, WrittenMessagesDecodeToTheirOriginals) {
   std::vector<TRoundTripCase> cases;
   {
     TRoundTripCase c{"umlauts", "de_DE.UTF-8", {}, {}};
@@ -140,16 +149,6 @@ TEST(PythonRoundTripTest, WrittenMessagesDecodeToTheirOriginals) {
     cases.push_back(std::move(c));
   }
   {
-    TRoundTripCase c{"japanese", "ja_JP.UTF-8", {}, {}};
-    c.mail.senderName = "山田太郎";
-    c.mail.to = "鈴木 <s@example.org>";
-    c.mail.subject = "日本語の件名テスト、ｶﾀｶﾅとﾊﾟﾋﾞも入ります";
-    c.decodedSubject = "日本語の件名テスト、カタカナとパビも入ります";  // ISO-2022-JP has no half-width forms
-    c.mail.body = {"こんにちは、世界。"};
-    c.files = {{"報告書.pdf", RandomBytes(300, 5)}};
-    cases.push_back(std::move(c));
-  }
-  {
     TRoundTripCase c{"japanese-in-german-locale", "de_DE.UTF-8", {}, {}};
     c.mail.senderName = "山田太郎";
     c.mail.subject = "日本語の件名テスト";
@@ -157,17 +156,19 @@ TEST(PythonRoundTripTest, WrittenMessagesDecodeToTheirOriginals) {
     c.files = {{"とても長いファイル名のテストのための添付ファイルです.bin", RandomBytes(10, 6)}};
     cases.push_back(std::move(c));
   }
-  for (TRoundTripCase& c : cases) WriteCase(root, c);
+  ExpectRoundTrips("roundtrip", std::move(cases));
+}
 
-  std::string command = python + " " VQ_SOURCE_DIR "/tests/message/roundtrip.py " + root + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  int status = pclose(pipe);
-  EXPECT_EQ(status, 0) << output;
-  std::printf("%s", output.c_str());
+// The Japanese locale writes ISO-2022-JP (a test of its own: Wine lacks that code page).
+TEST(PythonRoundTripTest, TheJapaneseLocaleWritesIso2022JpThatDecodes) {
+  TRoundTripCase c{"japanese", "ja_JP.UTF-8", {}, {}};
+  c.mail.senderName = "山田太郎";
+  c.mail.to = "鈴木 <s@example.org>";
+  c.mail.subject = "日本語の件名テスト、ｶﾀｶﾅとﾊﾟﾋﾞも入ります";
+  c.decodedSubject = "日本語の件名テスト、カタカナとパビも入ります";  // ISO-2022-JP has no half-width forms
+  c.mail.body = {"こんにちは、世界。"};
+  c.files = {{"報告書.pdf", RandomBytes(300, 5)}};
+  ExpectRoundTrips("roundtrip-iso-2022-jp", {std::move(c)});
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include "accounts/StoredPassword.h"
+#include "tests/support/LinuxProgram.h"
 #include "tests/support/RunVelquint.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SmtpTestServer.h"
@@ -101,27 +101,25 @@ class SendRunEndToEnd : public ::testing::Test {
 
   std::vector<std::string> Log() const { return LogTexts(dir.Read("velquint/Logfile.log")); }
 
-  // Problems the e-mail parser finds in the mail against what was sent.
+  // Problems the e-mail parser finds in the mail against what was sent. The attachments are
+  // pairs of name and file in dir (the parser runs there: the test's full paths would not be
+  // Linux paths on Windows).
   std::string Inspect(const StoredMail& mail, const std::string& subtype, const std::string& body,
                       const std::string& to, const std::string& cc,
                       const std::vector<std::pair<std::string, std::string>>& attachments) {
     std::string list;
-    for (const auto& [name, path] : attachments) {
+    for (const auto& [name, file] : attachments) {
       list += (list.empty() ? "" : ",") + std::string("{\"name\":") + JsonString(name) +
-              ",\"path\":" + JsonString(path) + "}";
+              ",\"path\":" + JsonString(file) + "}";
     }
     dir.Write("expect.json", "{\"subject\":" + JsonString(kSubject) +
                                  ",\"from\":[\"Jörg Müller\",\"joerg@example.org\"],\"to\":" + to + ",\"cc\":" + cc +
                                  ",\"subtype\":" + JsonString(subtype) + ",\"body\":" + JsonString(body) +
                                  ",\"attachments\":[" + list + "]}");
-    std::string command = "/usr/bin/python3 " VQ_SOURCE_DIR "/tests/send/inspect_mail.py '" + mail.file + "' '" +
-                          dir.File("expect.json") + "' 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = pclose(pipe);
-    return status == 0 ? "" : output.empty() ? "inspection failed" : output;
+    TRunResult run = RunLinuxProgram(
+        {"/usr/bin/python3", VQ_SOURCE_DIR "/tests/send/inspect_mail.py", mail.file, "expect.json"}, dir.Path());
+    const std::string output = run.out + run.err;
+    return run.exitCode == 0 ? "" : output.empty() ? "inspection failed" : output;
   }
 
   TScratchDir dir;
@@ -146,7 +144,7 @@ TEST_P(SendsWithEveryLogin, DeliversTextAttachmentsAndBlindCopies) {
   EXPECT_EQ(mail.sender, "joerg@example.org");
   EXPECT_THAT(mail.recipients, ::testing::ElementsAre("anna@example.org", "cc@example.org", "geheim@example.org"));
   EXPECT_EQ(Inspect(mail, "plain", kBody, "[[\"\",\"anna@example.org\"]]", "[[\"\",\"cc@example.org\"]]",
-                    {{"Bericht März.bin", binary}, {"leer.txt", empty}}),
+                    {{"Bericht März.bin", "Bericht März.bin"}, {"leer.txt", "leer.txt"}}),
             "");
   EXPECT_THAT(mail.content, ::testing::Not(HasSubstr("geheim@")));
   EXPECT_THAT(run.err, ::testing::IsEmpty());

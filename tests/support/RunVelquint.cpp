@@ -158,16 +158,22 @@ TScratchDir::~TScratchDir() {
   }
 }
 
+// The names are UTF-8, as the program takes them; on Windows a plain string would be read in
+// the ANSI code page.
+static std::filesystem::path Utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 std::string TScratchDir::Write(const std::string& name, const std::string& bytes) const {
   std::string path = File(name);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  std::ofstream file(Utf8Path(path), std::ios::binary | std::ios::trunc);
   file << bytes;
   if (!file.flush()) throw std::runtime_error("cannot write " + path);
   return path;
 }
 
 std::string TScratchDir::Read(const std::string& name) const {
-  std::ifstream file(File(name), std::ios::binary);
+  std::ifstream file(Utf8Path(File(name)), std::ios::binary);
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
