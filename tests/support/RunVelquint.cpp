@@ -147,15 +147,27 @@ TRunResult RunProgram(const TRunOptions& options, const std::string& defaultBina
 
 TScratchDir::TScratchDir() : path_(MakeTempDir("vq-test")) {}
 
+namespace {
+
+// Removes the tree entry by entry, each tried once; true when it is gone. GCC 12's
+// std::filesystem::remove_all on Windows keeps trying a file it cannot delete and never returns.
+bool RemoveTree(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) {
+    std::filesystem::directory_iterator entry(path, error), end;
+    for (; !error && entry != end; entry.increment(error)) RemoveTree(entry->path());
+  }
+  std::filesystem::remove(path, error);
+  return !error;
+}
+
+}  // namespace
+
 TScratchDir::~TScratchDir() {
   // Windows refuses to delete a program's file for a moment after the program has ended (it
   // still maps it): the folder is tried again for up to five seconds before it is left behind.
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-    if (!error) return;
+  for (int attempt = 0; attempt < 50 && !RemoveTree(path_); ++attempt)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
 }
 
 // The names are UTF-8, as the program takes them; on Windows a plain string would be read in
