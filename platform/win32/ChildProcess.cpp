@@ -5,6 +5,8 @@
 #include <atomic>
 #include <string_view>
 
+#include "platform/win32/ChildStartup.h"
+#include "platform/win32/QuotedArgument.h"
 #include "platform/win32/WideText.h"
 
 // The program runs in a job object that kills every process in it when its last handle closes:
@@ -16,25 +18,6 @@ namespace {
 constexpr DWORD kPipeBuffer = 4096;
 constexpr int kNotFound = 127;
 constexpr int kKilledSignal = 9;  // reported as the posix build reports SIGKILL
-
-// Windows' C runtime splits its command line at blanks; quotes group, a backslash escapes a
-// quote, and backslashes before a quote are doubled.
-std::wstring QuotedArgument(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');
-  return quoted + L"\"";
-}
 
 bool IsProgramFile(const std::wstring& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -190,30 +173,15 @@ TChildStart TChildProcess::Start(const std::vector<std::string>& argv) {
     if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
     return TChildStart::NoPipe;
   }
-  // Only the three standard handles are handed on, no other inheritable handle of Velquint.
-  HANDLE inherited[] = {nul, writeEnd};
-  SIZE_T listSize = 0;
-  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
-  std::string list(listSize, '\0');
-  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
-  const bool listMade = ::InitializeProcThreadAttributeList(attributes, 1, 0, &listSize);
-  bool ready = listMade && ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                                       sizeof inherited, nullptr, nullptr);
-  state_->job = ready ? KillingJob() : nullptr;
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = nul;
-  startup.StartupInfo.hStdOutput = writeEnd;
-  startup.StartupInfo.hStdError = nul;
-  startup.lpAttributeList = attributes;
+  TChildStartup startup(nul, writeEnd, nul);
+  state_->job = startup.Ready() ? KillingJob() : nullptr;
   PROCESS_INFORMATION started{};
   // Suspended until it is in the job, so that nothing it starts escapes the job.
-  ready = state_->job != nullptr && ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                                     CREATE_SUSPENDED | CREATE_NO_WINDOW |
-                                                         EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
-                                                     nullptr, nullptr, &startup.StartupInfo, &started);
-  if (listMade) ::DeleteProcThreadAttributeList(attributes);
+  const bool ready = state_->job != nullptr &&
+                     ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT |
+                                          CREATE_UNICODE_ENVIRONMENT,
+                                      nullptr, nullptr, startup.Info(), &started);
   ::CloseHandle(writeEnd);
   ::CloseHandle(nul);
   if (!ready) return TChildStart::NoProcess;

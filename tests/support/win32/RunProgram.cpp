@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/win32/ChildStartup.h"
+#include "platform/win32/QuotedArgument.h"
+#include "platform/win32/WideText.h"
 #include "tests/support/RunVelquint.h"
 
 namespace {
@@ -19,33 +22,6 @@ void EndLinesWithLf(std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i)
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
   text = std::move(lines);
-}
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                      static_cast<int>(wide.size()));
-  return wide;
-}
-
-// One argument as the C runtime's splitting gives it back: quoted when it holds a blank or a
-// quote, a quote escaped with a backslash and backslashes doubled before a quote.
-std::wstring Quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  return quoted + L"\"";
 }
 
 bool SameName(const std::wstring& a, const std::wstring& b) {
@@ -62,11 +38,11 @@ std::wstring EnvironmentBlock(const TRunOptions& options) {
     const std::wstring text = entry;
     const std::wstring name = text.substr(0, text.find(L'=', 1));  // "=C:" entries start with '='
     bool dropped = SameName(name, L"DISPLAY") || SameName(name, L"WAYLAND_DISPLAY");
-    for (const auto& [key, value] : options.environment) dropped = dropped || SameName(name, Wide(key));
+    for (const auto& [key, value] : options.environment) dropped = dropped || SameName(name, Widen(key));
     if (!dropped) block += text + L'\0';
   }
   FreeEnvironmentStringsW(current);
-  for (const auto& [key, value] : options.environment) block += Wide(key + "=" + value) + L'\0';
+  for (const auto& [key, value] : options.environment) block += Widen(key + "=" + value) + L'\0';
   return block + L'\0';
 }
 
@@ -80,12 +56,12 @@ std::string ProgramInSettingsFolder(const TRunOptions& options, const std::strin
   for (const auto& [key, value] : options.environment)
     if (key == "XDG_CONFIG_HOME") home = value;
   const std::string folder = home + "/velquint/";
-  if (home.empty() || GetFileAttributesW(Wide(folder + "Velquint.ini").c_str()) == INVALID_FILE_ATTRIBUTES)
+  if (home.empty() || GetFileAttributesW(Widen(folder + "Velquint.ini").c_str()) == INVALID_FILE_ATTRIBUTES)
     return binary;
   const std::string beside = folder + binary.substr(binary.find_last_of("/\\") + 1);
-  const bool there = GetFileAttributesW(Wide(beside).c_str()) != INVALID_FILE_ATTRIBUTES ||
-                     CreateHardLinkW(Wide(beside).c_str(), Wide(binary).c_str(), nullptr) ||
-                     CopyFileW(Wide(binary).c_str(), Wide(beside).c_str(), TRUE);
+  const bool there = GetFileAttributesW(Widen(beside).c_str()) != INVALID_FILE_ATTRIBUTES ||
+                     CreateHardLinkW(Widen(beside).c_str(), Widen(binary).c_str(), nullptr) ||
+                     CopyFileW(Widen(binary).c_str(), Widen(beside).c_str(), TRUE);
   return there ? beside : binary;
 }
 
@@ -99,31 +75,35 @@ void ReadAll(HANDLE pipe, std::string& sink) {
 
 TRunResult RunProgram(const TRunOptions& options, const std::string& defaultBinary) {
   const std::string binary = options.binary.empty() ? ProgramInSettingsFolder(options, defaultBinary) : options.binary;
-  std::wstring commandLine = Quoted(Wide(binary));
-  for (const std::string& argument : options.arguments) commandLine += L" " + Quoted(Wide(argument));
+  std::wstring commandLine = QuotedArgument(Widen(binary));
+  for (const std::string& argument : options.arguments) commandLine += L" " + QuotedArgument(Widen(argument));
   std::wstring environment = EnvironmentBlock(options);
 
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE outRead, outWrite, errRead, errWrite;
-  if (!CreatePipe(&outRead, &outWrite, &inherited, 0) || !CreatePipe(&errRead, &errWrite, &inherited, 0))
+  if (!CreatePipe(&outRead, &outWrite, &inheritable, 0) || !CreatePipe(&errRead, &errWrite, &inheritable, 0))
     throw std::runtime_error("CreatePipe failed");
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
   HANDLE input =
-      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = outWrite;
-  startup.hStdError = errWrite;
+  TChildStartup startup(input, outWrite, errWrite);
+  if (!startup.Ready()) throw std::runtime_error("cannot make the list of inherited handles");
   PROCESS_INFORMATION process{};
-  const std::wstring directory = Wide(options.workingDirectory);
-  const BOOL started = CreateProcessW(Wide(binary).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-                                      directory.empty() ? nullptr : directory.c_str(), &startup, &process);
-  const DWORD error = GetLastError();
+  const std::wstring directory = Widen(options.workingDirectory);
+  // Wine reports a child that ended while it was being set up as ERROR_INTERNAL_ERROR; on a
+  // loaded machine that happened once, and the same start a moment later works.
+  BOOL started = FALSE;
+  DWORD error = ERROR_INTERNAL_ERROR;
+  for (int attempt = 0; !started && error == ERROR_INTERNAL_ERROR && attempt < 3; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessW(Widen(binary).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                             environment.data(), directory.empty() ? nullptr : directory.c_str(),
+                             startup.Info(), &process);
+    error = started ? ERROR_SUCCESS : GetLastError();
+  }
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   CloseHandle(input);
