@@ -47,7 +47,6 @@ set(vq_windows_skipped_tests
   BulkSend.AnEndingSignalFinishesTheRunWithItsReport "POSIX: ends the run with SIGTERM"
   BulkRealServer.AnEndingSignalStopsAllThreeConnections "POSIX: ends the run with SIGTERM"
   BulkSend.AnEndingSignalStopsEveryConnection "POSIX: ends the run with SIGTERM"
-  FaultMatrix.EveryPhaseAndFaultEndsTheRunInTimeWithTheErrorLogged "Wine: of six program runs started at once, one's output pipe once stayed open after every program had ended, and the test hung (cause not found yet), while the other fault tests run"
   BulkSend.TheFailedListTakesAnyPath "POSIX: a folder named t:x, which no Windows name can be (under Wine, std::filesystem::create_directories of it never returns)"
   BulkSend.WithoutTheNewSettingsRefusalsAndStopsReadAsTheyAlwaysDid "POSIX: one of its cases ends the run with SIGTERM"
   InputFiles.UnusableInputStopsTheRunBeforeItConnects "POSIX: one of its cases is a FIFO (mkfifo)"
@@ -88,32 +87,32 @@ set(vq_windows_skipped_tests
   StreamSocket.ALocalSocketToAMissingPathFails "Wine: no AF_UNIX sockets (socket() fails with WSAEAFNOSUPPORT), which Windows has since 10 version 1803"
 )
 
+# The names of a list of (name, reason) pairs into `names_var`, and a line
+# "<prefix><name><suffix>: <reason>" per pair appended to `lines_var`.
+function(vq_names_and_reasons pairs prefix suffix names_var lines_var)
+  set(names "")
+  set(lines "${${lines_var}}")
+  list(LENGTH pairs count)
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 0 ${last} 2)
+      math(EXPR next "${index} + 1")
+      list(GET pairs ${index} name)
+      list(GET pairs ${next} reason)
+      list(APPEND names "${name}")
+      string(APPEND lines "${prefix}${name}${suffix}: ${reason}\n")
+    endforeach()
+  endif()
+  set(${names_var} "${names}" PARENT_SCOPE)
+  set(${lines_var} "${lines}" PARENT_SCOPE)
+endfunction()
+
 function(vq_windows_test_programs)
   set(listing "")
-  set(skipped_files "")
-  list(LENGTH vq_windows_skipped_files count)
-  if(count GREATER 0)
-    math(EXPR last "${count} - 1")
-    foreach(index RANGE 0 ${last} 2)
-      math(EXPR next "${index} + 1")
-      list(GET vq_windows_skipped_files ${index} file)
-      list(GET vq_windows_skipped_files ${next} reason)
-      list(APPEND skipped_files "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
-      string(APPEND listing "tests/${file} (whole file): ${reason}\n")
-    endforeach()
-  endif()
-  set(filter "")
-  list(LENGTH vq_windows_skipped_tests count)
-  if(count GREATER 0)
-    math(EXPR last "${count} - 1")
-    foreach(index RANGE 0 ${last} 2)
-      math(EXPR next "${index} + 1")
-      list(GET vq_windows_skipped_tests ${index} pattern)
-      list(GET vq_windows_skipped_tests ${next} reason)
-      string(APPEND filter ":${pattern}")
-      string(APPEND listing "${pattern}: ${reason}\n")
-    endforeach()
-  endif()
+  vq_names_and_reasons("${vq_windows_skipped_files}" "tests/" " (whole file)" skipped_names listing)
+  list(TRANSFORM skipped_names PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" OUTPUT_VARIABLE skipped_files)
+  vq_names_and_reasons("${vq_windows_skipped_tests}" "" "" skipped_patterns listing)
+  list(JOIN skipped_patterns ":" filter)
   file(WRITE ${PROJECT_BINARY_DIR}/windows-skipped-tests.txt "${listing}")
 
   foreach(folder ${vq_windows_test_folders})
@@ -125,7 +124,7 @@ function(vq_windows_test_programs)
     target_compile_options(test_${name} PRIVATE ${vq_windows_test_compat})
     add_dependencies(test_${name} velquintc)
     # The whole program in one process: a Wine start per test would cost more than the tests.
-    add_test(NAME ${name} COMMAND test_${name} "--gtest_filter=*-${filter}")
+    add_test(NAME ${name} COMMAND test_${name} "--gtest_filter=*-:${filter}")
     set_tests_properties(${name} PROPERTIES LABELS "windows;${name}" TIMEOUT 1200)
   endforeach()
   # The local clock of the message tests: 7 Dec 2026 09:05:03 +0100 (on Linux: TZ set by the tests).
